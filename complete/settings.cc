@@ -1,0 +1,42 @@
+// The completion settings a host may read or replace, with their defaults.
+#include <string.h>
+
+#include "core/common.h"
+
+qr_completion_generator qr_completion_entry_function = nullptr;
+qr_completion_filter_fn qr_ignore_some_completions_function = nullptr;
+qr_completion_word_list_fn qr_attempted_completion_function = nullptr;
+// Characters that end a word for completion, in the order given.
+const char *qr_basic_word_break_characters = " \t\n\"\\'`@$><=;|&{(";
+const char *qr_completer_word_break_characters = nullptr;
+const char *qr_completer_quote_characters = nullptr;
+const char *qr_basic_quote_characters = "\"'";
+const char *qr_filename_quote_characters = nullptr;
+const char *qr_special_prefixes = nullptr;
+qr_directory_hook_fn qr_directory_completion_hook = nullptr;
+int qr_filename_completion_desired = 0;
+int qr_filename_quoting_desired = 1;
+qr_dequoting_fn qr_filename_dequoting_function = nullptr;
+qr_char_is_quoted_fn qr_char_is_quoted_p = nullptr;
+int qr_attempted_completion_over = 0;
+int qr_completion_type = 0;
+int qr_completion_append_character = ' ';
+int qr_completion_query_items = 100;
+int qr_ignore_completion_duplicates = 1;
+int qr_inhibit_completion = 0;
+
+// The default quoting of a file-name match: the first completer quote
+// character in front of the text, left open so the user can go on typing.
+static char *default_filename_quoter(char *text, int match_kind, char *quote_char)
+{
+    (void)match_kind;
+    char open = qr_completer_quote_characters ? qr_completer_quote_characters[0] : '\0';
+    size_t n = strlen(text);
+    char *quoted = static_cast<char *>(xmalloc(n + 2));
+    quoted[0] = open;
+    memcpy(quoted + 1, text, n + 1);
+    if (quote_char) *quote_char = open;
+    return quoted;
+}
+
+qr_quoting_fn qr_filename_quoting_function = default_filename_quoter;

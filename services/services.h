@@ -1,0 +1,46 @@
+// Editing services: the undo list, the kill ring and keyboard macros.
+#ifndef QUOREL_SERVICES_SERVICES_H
+#define QUOREL_SERVICES_SERVICES_H
+
+#include "core/common.h"
+
+// ---- Undo ---------------------------------------------------------------
+
+// One change to the line; kinds are the UNDO_* values of the public header.
+// For inserted and deleted text, a start or end of -1 means the point and -2
+// the end of the line at the time of the undo.
+typedef struct undo_record {
+    struct undo_record *next;
+    int start;
+    int end;
+    char *text;  // deleted text, owned; null for the other kinds
+    int kind;
+} undo_record;
+
+extern undo_record *undo_list;
+extern int undo_in_progress;
+extern int undo_group_depth;
+
+// ---- Kill ring ------------------------------------------------------------
+
+// Adds text (taken over) to the kill ring, joining it onto the newest entry
+// when the previous command was a kill; before says it goes in front.
+void kill_ring_add(char *text, int before);
+
+// ---- Keyboard macros ------------------------------------------------------
+
+extern int macro_recording;
+extern char *macro_buffer;
+extern int macro_length;
+
+void macro_push_input(char *string);
+int macro_is_replaying(void);
+int macro_next_key(void);
+void macro_pop_input(void);
+void macro_record_key(int key);
+void macro_cancel_all(void);
+// Stops recording (keeping what was recorded as the last macro) and ends
+// every replay: the macro part of the return to top level.
+void macro_abort(void);
+
+#endif
