@@ -1,0 +1,169 @@
+// Test harness: runs the library on scripted keys and shows what a terminal
+// would show.
+//
+// In process: Session runs quorel() with qr_instream reading the scripted
+// keys and qr_outstream captured and fed to a libvterm screen of a chosen
+// size, so a test states keys and asserts the returned line, the emulated
+// screen's rows and the cursor position.
+//
+// End to end: PtyHost starts a host program on a real pseudo-terminal with
+// a window size, types into it, reads what it draws through libvterm and can
+// compare the terminal's modes before and after.
+#ifndef QUOREL_TESTS_HARNESS_H
+#define QUOREL_TESTS_HARNESS_H
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qrtest {
+
+// ---- Writing keys readably ------------------------------------------------
+// C('a') is Control-A; M('f') is ESC then 'f' (the two-key form of Meta-f);
+// meta('f') is the single byte 'f' | 0x80; byte(200) is a raw byte.
+std::string C(char c);
+std::string M(char c);
+std::string M(const std::string &keys);
+std::string meta(char c);
+std::string byte(int b);
+extern const std::string ESC;    // "\033"
+extern const std::string RET;    // "\r"
+extern const std::string TAB;    // "\t"
+extern const std::string DEL;    // "\177"
+extern const std::string UP, DOWN, RIGHT, LEFT;  // ESC [ A .. ESC [ D
+// Repeats keys n times.
+std::string times(int n, const std::string &keys);
+// Renders keys in C-x / M-x notation for failure messages.
+std::string describe_keys(const std::string &keys);
+
+// ---- The emulated screen ----------------------------------------------------
+class Screen {
+public:
+    Screen(int rows, int cols);
+    ~Screen();
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
+    // Feeds what a program wrote; bytes 128..255 are eight-bit characters.
+    void feed(const std::string &bytes);
+    // With output processing on, a newline written moves to the start of the
+    // next row, as a terminal's driver arranges by default.
+    void set_output_processing(bool onlcr);
+    int rows() const;
+    int cols() const;
+    // The text of a row with trailing blanks removed.
+    std::string row(int r) const;
+    // All rows joined by '\n', trailing empty rows removed.
+    std::string text() const;
+    int cursor_row() const;
+    int cursor_col() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- In-process sessions ----------------------------------------------------
+
+// How the scripted keys reach the library.
+enum class Feed {
+    // One key per read through the harness's own reader, like a person
+    // typing: nothing is ever typed ahead.
+    Typed,
+    // All keys already waiting on the input descriptor and read by the
+    // library's own reader, like a paste.
+    Pasted,
+};
+
+struct LineResult {
+    bool eof = false;      // quorel returned null
+    std::string line;      // the returned line when not eof
+    int bells = 0;         // BEL bytes written to the standard error stream
+    std::string errors;    // everything else written to the standard error stream
+    std::string output;    // bytes the library wrote to qr_outstream
+};
+
+struct SessionOptions {
+    int rows = 24;
+    int cols = 80;
+    // TERM for the library; an empty string leaves TERM unset.
+    std::string term = "xterm";
+    // When set, TERMINFO points here (a directory made by the test).
+    std::string terminfo;
+    // INPUTRC for the library; the default names a file that does not exist
+    // so that no user's init file leaks into a test.
+    std::string inputrc = "/nonexistent/quorel-test-inputrc";
+    // The terminal driver's usual output processing (newline as carriage
+    // return and newline), which the library leaves as it finds it.
+    bool output_processing = true;
+};
+
+class Session {
+public:
+    explicit Session(const SessionOptions &options = SessionOptions());
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Runs one quorel(prompt) call over the keys.  Keys left unread stay for
+    // the next call only in Feed::Typed mode.
+    LineResult read_line(const char *prompt, const std::string &keys, Feed feed = Feed::Typed);
+
+    // Called before each key is handed to the library in Feed::Typed mode,
+    // after the screen has been brought up to date with the output so far;
+    // the argument is the number of keys already read.
+    void on_each_key(std::function<void(int)> check);
+
+    Screen &screen();
+    std::string row(int r) const;
+    int cursor_row() const;
+    int cursor_col() const;
+    int bells_so_far() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---- End to end on a pseudo-terminal -----------------------------------------
+
+class PtyHost {
+public:
+    // Starts argv[0] with the slave side of a new pseudo-terminal of the given
+    // size as its standard input, output and error, with TERM set.
+    PtyHost(const std::vector<std::string> &argv, int rows = 24, int cols = 80,
+            const std::vector<std::string> &env = {});
+    ~PtyHost();
+
+    void type(const std::string &keys);
+    // Reads output into the screen until the predicate holds or the timeout
+    // passes; returns whether it held.
+    bool wait_for(const std::function<bool(const Screen &)> &done, int timeout_ms = 5000);
+    bool wait_for_text(const std::string &text, int timeout_ms = 5000);
+    // Waits for the program to end; returns its exit status or -1.
+    int wait_exit(int timeout_ms = 5000);
+    Screen &screen();
+    // The terminal's settings now (from the slave side).
+    struct termios modes() const;
+    // The settings when the pseudo-terminal was made.
+    const struct termios &initial_modes() const;
+    std::string output() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Directory of built programs (the build tree), for PtyHost.
+std::string build_dir();
+// True when two terminal settings agree in every field a line editor changes.
+bool same_modes(const struct termios &a, const struct termios &b);
+
+}  // namespace qrtest
+
+#endif
