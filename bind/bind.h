@@ -5,6 +5,9 @@
 
 #include "core/common.h"
 
+// The keymap in which top-level keys are looked up (owned by the keymaps).
+extern qr_keymap current_keymap;
+
 // ---- Settings driven by the init file's variables --------------------------
 
 extern int completion_ignore_case;
@@ -22,15 +25,68 @@ extern int visible_stats;
 extern int bell_style;        // 0 none, 1 audible, 2 visible
 extern char *comment_begin;   // owned; null means "#"
 
+// One on/off variable: its name and the setting it drives.
+typedef struct boolean_variable {
+    const char *name;
+    int *setting;
+} boolean_variable;
+
+// The on/off variables in listing order, ended by an entry with a null name.
+extern const boolean_variable boolean_variables[];
+
+// One name under which a keymap is known.
+typedef struct keymap_name {
+    const char *name;
+    qr_keymap map;
+} keymap_name;
+
+// Every keymap name in table order (a keymap's first name is the one it is
+// listed under), ended by an entry with a null name.
+extern const keymap_name keymap_names[];
+
 // ---- Binding --------------------------------------------------------------
 
 // Binds keyseq (escape notation) to function in current_keymap unless the
 // sequence is already bound to something other than do-lowercase-version.
 void bind_if_unbound(const char *keyseq, command_fn function);
 
+// A newly allocated printable form of one key (0..255), at most 7 bytes.
+char *key_to_text(int key);
+// A newly allocated printable form of a raw macro string.
+char *macro_to_text(const char *macro);
+
 // ---- Init file ------------------------------------------------------------
 
+extern char *last_init_file;     // owned copy; the default for a re-read
+extern char *current_init_file;  // owned copy of the name being read
+extern int init_line_number;
+extern int init_include_depth;
 extern unsigned char init_skipping;
+extern unsigned char *conditional_stack;
+extern int conditional_depth;
+extern int conditional_capacity;
+
+// Deepest $include that is still read; one deeper is passed over.
+#define INIT_INCLUDE_MAX_DEPTH 16
+
+// Reads and parses one file at the given include depth; 0 or an errno value.
+int read_init_file_named(const char *filename, int depth);
+// A newly allocated buffer with the whole file and a NUL after it, its size
+// in *size; null with errno set when the file cannot be read.
+char *read_whole_file(const char *filename, size_t *size);
+// Reports a problem in customisation text with the file name and line.
+void init_file_error(const char *message);
+// Handles a "$" line (the text after the "$"); 1 for an unknown directive.
+int handle_parser_directive(char *directive);
 void select_mode_keymap(void);
+
+// ---- Binding lines and variables ------------------------------------------
+
+// The code of a key name ("RET", "Space"...), else the word's first byte.
+int key_name_to_code(const char *word);
+// 1 when any string of the null-terminated list occurs in text, ignoring case.
+int text_contains_any(const char *text, const char *const *list);
+// "emacs", "vi" or "none" for the current editing mode.
+const char *editing_mode_name(void);
 
 #endif

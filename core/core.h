@@ -53,4 +53,34 @@ void replace_region(const char *text, int start, int end);
 // 0..qr_end however large the count.
 int point_plus(int point, int count);
 
+// ---- Movement and text commands ---------------------------------------------
+
+// 1 when the byte (taken as 0..255) is a letter or digit by the C library's
+// classes; everything else separates words.
+int is_word_char(int c);
+// Changes the case of count words from the point: 1 upper, 2 lower,
+// 3 capitalise.  Returns 0.
+int change_word_case(int count, int operation);
+// Moves the point to the count-th occurrence of byte c in a direction:
+// 2 forward onto it, 1 forward to just before it, -2 backward onto it,
+// -1 backward to just after it.  Rings the bell and returns -1 when fewer
+// than count occurrences exist.
+int char_search(int count, int direction, int c);
+// Sets qr_mark; returns -1 (mark unchanged) when position is outside the line.
+int set_mark_at(int position);
+// The count of the opposite command: -count, with INT_MIN taken as INT_MAX.
+int negated_count(int count);
+
+// ---- Utility helpers ---------------------------------------------------------
+
+// 0 when a and b are equal ignoring the case of letters, else non-zero (not
+// an ordering).
+int compare_nocase(const char *a, const char *b);
+// 0 when the first n bytes of a and b are equal ignoring case (two strings
+// that end together before n bytes also count as equal); else the number
+// of the n bytes that did not match.
+int compare_prefix_nocase(const char *a, const char *b, int n);
+// The first place in text where pattern occurs ignoring case, or null.
+const char *find_substring_nocase(const char *text, const char *pattern);
+
 #endif

@@ -22,7 +22,7 @@ int cmd_self_insert(int count, int key)
         // Keys of a replayed macro come before anything in the ring, so a
         // burst is gathered only from real input.
         collect_arrived_input();
-        if (type_ahead_available() && !macro_is_replaying()) {
+        if (key != 0 && type_ahead_available() && !macro_is_replaying()) {
             insert_typed_ahead(key);
         } else {
             char one[2] = {static_cast<char>(key), '\0'};

@@ -184,11 +184,14 @@ int command_loop(void)
 
 char *finish_line(int end_of_input)
 {
-    if (current_history() != nullptr && undo_list != nullptr) {
+    history_entry *entry = current_history();
+    if (entry != nullptr && (undo_list != nullptr || entry->data != nullptr)) {
         // A recalled line was edited: the entry gets its unedited text back
-        // and the edited text is what the caller receives.
+        // and the edited text is what the caller receives.  An entry whose
+        // edits were all undone still points at its freed undo records, so
+        // it is rewritten too, from the text that undo restored.
         char *edited = xstrdup(qr_line_buffer);
-        cmd_revert_line(1, 0);
+        if (undo_list != nullptr) cmd_revert_line(1, 0);
         history_entry *old = replace_history_entry(where_history(), qr_line_buffer, nullptr);
         free_history_entry(old);
         int n = static_cast<int>(strlen(edited));

@@ -1,7 +1,15 @@
 /*
- * A small interactive shell on the quorel library: it prompts, reads lines
- * with full editing, and shows each line it got.  Type "exit" or press
- * Control-D on an empty line to leave.
+ * A small interactive shell on the quorel library.  It prompts, reads lines
+ * with full editing (emacs keys by default; M-C-j switches to vi), keeps the
+ * lines in a history that survives between runs, and shows each line it got.
+ *
+ * Built-in commands:
+ *   history      list the history with its numbers
+ *   exit         leave (Control-D on an empty line does the same)
+ *
+ * The history is kept in $QUOREL_DEMO_HISTORY, else ~/.quorel_demo_history.
+ * The library reads the user's init file ($INPUTRC, else ~/.inputrc) at the
+ * first line; examples/inputrc shows its notation.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,9 +18,69 @@
 #include <quorel/history.h>
 #include <quorel/quorel.h>
 
+/* The history file's name, newly allocated. */
+static char *history_file_name(void)
+{
+    const char *given = getenv("QUOREL_DEMO_HISTORY");
+    const char *home = getenv("HOME");
+    char *name;
+    if (given != NULL && given[0] != '\0') {
+        name = malloc(strlen(given) + 1);
+        if (name) strcpy(name, given);
+        return name;
+    }
+    if (home == NULL) home = ".";
+    name = malloc(strlen(home) + sizeof "/.quorel_demo_history");
+    if (name) sprintf(name, "%s/.quorel_demo_history", home);
+    return name;
+}
+
+/* Loads earlier lines, one per line of the file. */
+static void load_history(const char *file)
+{
+    char buffer[4096];
+    FILE *f = fopen(file, "r");
+    if (f == NULL) return;
+    while (fgets(buffer, sizeof buffer, f) != NULL) {
+        buffer[strcspn(buffer, "\n")] = '\0';
+        if (buffer[0] != '\0') add_history(buffer);
+    }
+    fclose(f);
+}
+
+/* Saves the history, replacing the file only once the new one is written. */
+static void save_history(const char *file)
+{
+    char *temporary = malloc(strlen(file) + 5);
+    history_entry **entries = history_list();
+    FILE *f;
+    int i;
+    if (temporary == NULL) return;
+    sprintf(temporary, "%s.new", file);
+    f = fopen(temporary, "w");
+    if (f == NULL) {
+        free(temporary);
+        return;
+    }
+    for (i = 0; entries != NULL && entries[i] != NULL; i++) fprintf(f, "%s\n", entries[i]->line);
+    if (fclose(f) == 0) rename(temporary, file);
+    free(temporary);
+}
+
+static void list_history(void)
+{
+    history_entry **entries = history_list();
+    int i;
+    for (i = 0; entries != NULL && entries[i] != NULL; i++)
+        printf("%5d  %s\n", history_base + i, entries[i]->line);
+}
+
 int main(void)
 {
+    char *file = history_file_name();
     qr_quorel_name = "quorel-demo";
+    if (file) load_history(file);
+
     for (;;) {
         char *line = quorel("demo> ");
         if (line == NULL) {
@@ -24,9 +92,15 @@ int main(void)
             break;
         }
         if (line[0] != '\0') add_history(line);
-        printf("got: \"%s\"\n", line);
+        if (strcmp(line, "history") == 0)
+            list_history();
+        else
+            printf("got: \"%s\"\n", line);
         fflush(stdout);
         free(line);
     }
+
+    if (file) save_history(file);
+    free(file);
     return 0;
 }

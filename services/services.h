@@ -23,9 +23,30 @@ extern int undo_group_depth;
 
 // ---- Kill ring ------------------------------------------------------------
 
+#define KILL_RING_LIMIT 10
+
+extern char **kill_ring;        // oldest first; null until the first kill
+extern int kill_ring_count;
+extern int kill_ring_current;   // the entry yank inserts
+
 // Adds text (taken over) to the kill ring, joining it onto the newest entry
 // when the previous command was a kill; before says it goes in front.
 void kill_ring_add(char *text, int before);
+// The same with the opposite flag: append puts the text after the newest
+// entry's when joining.
+int save_to_kill_ring(char *text, int append);
+// Saves the text between point and mark, deleting it when asked.  Returns
+// -1 (with the bell) when the mark is below 0.
+int region_to_kill_ring(int delete_text);
+// Saves count words forward (direction > 0) or backward, without moving.
+int copy_word_as_kill(int count, int direction);
+// Inserts word `position` (36 the last) of the line skip + 1 entries back.
+int yank_arg(int position, int key, int skip);
+
+// One word of a line split as a shell would split it, as a new string, or
+// null when there is no such word; position 36 is the last word and a
+// negative position counts back from the end.
+char *yank_word_of_line(int position, const char *line);
 
 // ---- Keyboard macros ------------------------------------------------------
 

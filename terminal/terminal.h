@@ -4,10 +4,23 @@
 #define QUOREL_TERMINAL_TERMINAL_H
 
 #include <stdio.h>
+#include <termios.h>
 
 #include "core/common.h"
 
 // ---- Capabilities and screen size ---------------------------------------
+
+// The termcap entry buffer handed to tgetent.
+#define TERM_ENTRY_BUFFER_SIZE 4080
+// The area the capability strings are kept in; a string that does not fit
+// in what is left of it counts as absent.
+#define TERM_STRING_AREA_SIZE 2032
+// Where each string is fetched first: larger than any compiled description,
+// so the termcap layer's copy always fits.
+#define TERM_FETCH_SCRATCH_SIZE 65536
+// Largest width or height taken from any source, so that screen_chars
+// (width times height) cannot overflow.
+#define TERM_MAX_DIMENSION 32767
 
 extern char *term_delete_chars;       // DC
 extern char *term_insert_chars;       // IC
@@ -55,10 +68,20 @@ void output_capability(const char *capability);
 
 extern int terminal_echo;  // 0 while the terminal does not echo (passwords)
 extern int eof_key;        // the terminal's end-of-file key, Control-D by default
+extern int terminal_prepared;               // 1 while the terminal is in editing mode
+extern struct termios saved_tty_settings;   // the settings found by the last prepare
 
 void bind_tty_special_chars(qr_keymap map);
+// The defaults of qr_prep_term_function and qr_deprep_term_function.
+void prepare_terminal_mode(int meta);
+void restore_terminal_mode(void);
+// The same two operations under their older names.
 void prepare_terminal(int meta);
 void restore_terminal(void);
+int get_tty_settings(int fd, struct termios *settings);
+int set_tty_settings(int fd, const struct termios *settings);
+void prepare_tty_settings(int meta, const struct termios *saved, struct termios *working);
+int restart_output(void);
 
 // ---- Key input ------------------------------------------------------------
 

@@ -1,0 +1,124 @@
+// Messages in the prompt's place, moving the prompt expansion aside while
+// one is shown, and the two character routines: a key in readable form and
+// the number of columns a byte takes on the screen.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "bind/bind.h"
+#include "core/core.h"
+#include "display/display.h"
+#include "terminal/terminal.h"
+
+char message_buffer[MESSAGE_BUFFER_SIZE];
+
+static char *saved_prompt_tail = nullptr;
+static char *saved_prompt_head = nullptr;
+static int saved_tail_last_hidden = 0;
+static int saved_tail_width = 0;
+
+int qr_message(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    // A longer message is cut at the buffer's end rather than overrunning it.
+    vsnprintf(message_buffer, sizeof message_buffer, format ? format : "", args);
+    va_end(args);
+    active_prompt = message_buffer;
+    qr_redisplay_function();
+    return 0;
+}
+
+int qr_clear_message(void)
+{
+    active_prompt = qr_prompt;
+    qr_redisplay_function();
+    return 0;
+}
+
+void save_prompt_state(void)
+{
+    // The level is one deep: a save over an earlier save would lose the
+    // strings held in the slots, so they are let go first.
+    free(saved_prompt_tail);
+    free(saved_prompt_head);
+    saved_prompt_tail = prompt_tail;
+    saved_prompt_head = prompt_head;
+    saved_tail_last_hidden = prompt_tail_last_hidden;
+    saved_tail_width = prompt_tail_width;
+    prompt_tail = nullptr;
+    prompt_head = nullptr;
+    prompt_tail_last_hidden = 0;
+    prompt_tail_width = 0;
+}
+
+void restore_prompt_state(void)
+{
+    free(prompt_tail);
+    free(prompt_head);
+    prompt_tail = saved_prompt_tail;
+    prompt_head = saved_prompt_head;
+    prompt_tail_last_hidden = saved_tail_last_hidden;
+    prompt_tail_width = saved_tail_width;
+    // The strings belong to the live state again; a second restore must
+    // not hand them back (or free them) a second time.
+    saved_prompt_tail = nullptr;
+    saved_prompt_head = nullptr;
+    saved_tail_last_hidden = 0;
+    saved_tail_width = 0;
+}
+
+char *build_search_prompt(int c)
+{
+    save_prompt_state();
+    char ch = static_cast<char>(c);
+
+    if (saved_prompt_tail == nullptr) {
+        size_t length = qr_prompt ? strlen(qr_prompt) : 0;
+        char *result = static_cast<char *>(xmalloc(length + 2));
+        if (length) memcpy(result, qr_prompt, length);
+        result[length] = ch;
+        result[length + 1] = '\0';
+        return result;
+    }
+
+    size_t length = strlen(saved_prompt_tail);
+    char *result = static_cast<char *>(xmalloc(length + 2));
+    memcpy(result, saved_prompt_tail, length);
+    result[length] = ch;
+    result[length + 1] = '\0';
+    prompt_tail = xstrdup(result);
+    prompt_tail_last_hidden = saved_tail_last_hidden;
+    prompt_tail_width = saved_tail_width + 1;
+    return result;
+}
+
+int qr_show_char(int c)
+{
+    FILE *stream = qr_outstream ? qr_outstream : stdout;
+    int printed = 1;
+    c = byte_of(c);
+    if (c >= 128 && !output_meta) {
+        fputs("M-", stream);
+        printed += 2;
+        c -= 128;
+    }
+    if ((c < 32 && c != '\t') || c == 127) {
+        fputs("C-", stream);
+        printed += 2;
+        c = c == 127 ? '?' : c + 64;
+    }
+    putc(c, stream);
+    fflush(stream);
+    return printed;
+}
+
+int qr_character_len(int c, int pos)
+{
+    c = byte_of(c);
+    if (c >= 128) return output_meta ? 1 : 4;
+    if (c == '\t') return ((pos | 7) + 1) - pos;
+    if (c < 32 || c == 127) return 2;
+    if (is_print_byte(c)) return 1;
+    return 2;
+}

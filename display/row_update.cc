@@ -1,0 +1,240 @@
+// Row updates and cursor motion: the operations through which the redisplay
+// changes the screen.  Each one keeps cursor_row and cursor_col exact after
+// every byte it sends, because every later decision depends on them.
+//
+// Capabilities sent from here: "cr", "up", "ce", "IC", "im", "ic", "ei",
+// "DC", "dc" (plus "le" through backspace_cursor).
+#include <string.h>
+#include <termcap.h>
+
+#include "bind/bind.h"
+#include "display/display.h"
+#include "terminal/terminal.h"
+
+// True when the string is present and not empty.
+static int display_has(const char *capability)
+{
+    return capability != nullptr && capability[0] != '\0';
+}
+
+// Length of a row text: up to its first NUL, at most limit bytes.
+static int display_text_length(const char *text, int limit)
+{
+    if (limit <= 0) return 0;
+    const void *nul = memchr(text, '\0', static_cast<size_t>(limit));
+    return nul ? static_cast<int>(static_cast<const char *>(nul) - text) : limit;
+}
+
+// The cursor's screen column: on row 0 the hidden bytes of the prompt are
+// counted in cursor_col but take no room.
+static int display_physical_column(void)
+{
+    return cursor_row == 0 ? cursor_col - shown_hidden_count : cursor_col;
+}
+
+void carriage_return(void)
+{
+    if (term_carriage_return != nullptr) {
+        output_capability(term_carriage_return);
+        cursor_col = 0;
+    }
+}
+
+void write_spaces(int count)
+{
+    if (count <= 0) return;
+    static const char spaces[] = "                                ";
+    int left = count;
+    while (left > 0) {
+        int chunk = left < 32 ? left : 32;
+        output_chars(spaces, chunk);
+        left -= chunk;
+    }
+    cursor_col += count;
+}
+
+void clear_to_end_of_row(int count)
+{
+    if (term_clear_eol != nullptr)
+        output_capability(term_clear_eol);
+    else if (count != 0)
+        write_spaces(count);
+}
+
+void insert_screen_chars(const char *text, int count)
+{
+    if (term_insert_chars != nullptr) {
+        output_capability(tgoto(term_insert_chars, 0, count));
+        output_chars(text, count);
+        return;
+    }
+    if (display_has(term_insert_mode_begin)) output_capability(term_insert_mode_begin);
+    if (display_has(term_insert_char))
+        for (int i = 0; i < count; i++) output_capability(term_insert_char);
+    output_chars(text, count);
+    if (display_has(term_insert_mode_end)) output_capability(term_insert_mode_end);
+}
+
+void delete_screen_chars(int count)
+{
+    if (count > screen_width) return;
+    if (display_has(term_delete_chars)) {
+        tputs(tgoto(term_delete_chars, count, count), count, output_char);
+    } else if (display_has(term_delete_char)) {
+        for (int i = 0; i < count; i++) output_capability(term_delete_char);
+    }
+}
+
+void move_cursor_to_row(int row)
+{
+    if (cursor_row == row || row > screen_height) return;
+    if (row > cursor_row) {
+        for (int k = row - cursor_row; k > 0; k--) output_char('\n');
+        output_capability(term_carriage_return);
+        cursor_col = 0;
+    } else if (display_has(term_cursor_up)) {
+        for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
+    }
+    cursor_row = row;
+}
+
+void move_cursor_to_column(int col, const char *text)
+{
+    if (cursor_col == col) return;
+    int physical = display_physical_column();
+
+    // On row 0 an index inside the prompt does not say where the cursor is
+    // when hidden bytes lie around it; starting again from the left edge and
+    // rewriting the prompt's bytes is exact.
+    int guard = screen_prompt_end > wanted_row0_prompt_end ? screen_prompt_end : wanted_row0_prompt_end;
+    int inside_prompt = cursor_row == 0 && (shown_hidden_count > 0 || wanted_row0_hidden > 0) &&
+                        (cursor_col <= guard || col <= guard);
+
+    if (col == 0 || col + 1 < cursor_col - col || inside_prompt ||
+        (term_autowrap && physical == screen_width)) {
+        output_capability(term_carriage_return);
+        cursor_col = 0;
+    }
+    if (cursor_col < col)
+        output_chars(text + cursor_col, col - cursor_col);
+    else if (cursor_col > col)
+        backspace_cursor(cursor_col - col);
+    cursor_col = col;
+}
+
+void update_row(char *old_text, const char *new_text, int row, int old_length, int new_length,
+                int last_row)
+{
+    int one_row = display_one_row_form;
+
+    // The cursor hangs past the right edge of the row above: writing the
+    // row's first byte brings it down without relying on how the terminal
+    // treats motion in that state.
+    if (display_physical_column() == screen_width && term_autowrap && !one_row &&
+        cursor_row == row - 1) {
+        int first = new_length > 0 && new_text[0] != '\0' ? static_cast<unsigned char>(new_text[0]) : ' ';
+        output_char(first);
+        cursor_col = 1;
+        cursor_row++;
+        if (old_length > 0 && old_text[0] != '\0' && new_length > 0 && new_text[0] != '\0')
+            old_text[0] = new_text[0];
+    }
+
+    // First difference.  Bounded by both lengths: rows are stretches of one
+    // image, so the bytes past a row's limit belong to the next row.
+    int first = 0;
+    while (first < old_length && first < new_length && old_text[first] != '\0' &&
+           old_text[first] == new_text[first])
+        first++;
+
+    int h = row == 0 ? wanted_row0_hidden : 0;
+
+    // Never start writing inside the prompt's hidden bytes: a control
+    // sequence split there would reach the terminal half.
+    if (row == 0 && (shown_hidden_count > 0 || h > 0) && first > 0 &&
+        (first < screen_prompt_end || first < wanted_row0_prompt_end))
+        first = 0;
+
+    int old_end = first + display_text_length(old_text + first, old_length - first);
+    int new_end = first + display_text_length(new_text + first, new_length - first);
+    if (first == old_end && first == new_end) return;
+
+    // Last match: the common tail both rows end with.  A tail of nothing
+    // but spaces is rewritten rather than kept.
+    int old_last = old_end - 1;
+    int new_last = new_end - 1;
+    int only_spaces = 1;
+    while (old_last > first && new_last > first && old_text[old_last] == new_text[new_last]) {
+        if (old_text[old_last] != ' ') only_spaces = 0;
+        old_last--;
+        new_last--;
+    }
+    if (only_spaces) {
+        old_last = old_end;
+        new_last = new_end;
+    } else if (old_text[old_last] != new_text[new_last]) {
+        if (old_last < old_end) old_last++;
+        if (new_last < new_end) new_last++;
+    }
+
+    if (cursor_row != row) {
+        move_cursor_to_row(row);
+        if (row == 0 && shown_hidden_count != 0) cursor_col += shown_hidden_count;
+    }
+
+    move_cursor_to_column(first, old_text);
+
+    // Growth in screen columns: hidden bytes in either middle take none.
+    int d = (new_last - first) - (old_last - first);
+    if (row == 0 && shown_hidden_count != h) d += shown_hidden_count - h;
+    int n = new_end - first;
+
+    if (d > 0) {
+        int adds_lines = row >= shown_last_row && last_row > shown_last_row;
+        // Inserting opens d columns for d bytes, which is wrong when some of
+        // those bytes are the prompt's hidden ones; such a change is written.
+        int hidden_in_middle = row == 0 && h > 0 && first < wanted_row0_prompt_end;
+        if (term_can_insert && (2 * n >= d || term_insert_chars != nullptr) &&
+            (!term_autowrap || !adds_lines) && !hidden_in_middle) {
+            int middle = new_last - first;
+            int insert = d < middle ? d : middle;
+            if (old_last < old_end) {
+                insert_screen_chars(new_text + first, insert);
+                cursor_col += insert;
+            } else {
+                output_chars(new_text + first, insert);
+                cursor_col += insert;
+            }
+            if (middle - insert > 0) {
+                output_chars(new_text + first + insert, middle - insert);
+                cursor_col += middle - insert;
+            }
+        } else {
+            output_chars(new_text + first, n);
+            cursor_col += n;
+        }
+        return;
+    }
+
+    if ((display_has(term_delete_char) || display_has(term_delete_chars)) && 2 * n >= -d) {
+        if (d != 0) delete_screen_chars(-d);
+        int middle = new_last - first;
+        if (middle > 0) {
+            output_chars(new_text + first, middle);
+            cursor_col += middle;
+        }
+        return;
+    }
+
+    if (n > 0) {
+        output_chars(new_text + first, n);
+        cursor_col += n;
+    }
+    // Columns of the old row left beyond the new one, counted on the screen.
+    int k = (old_end - (row == 0 ? shown_hidden_count : 0)) - (new_end - h);
+    if (k <= 0) return;
+    if (term_autowrap && row < last_row)
+        write_spaces(k);
+    else
+        clear_to_end_of_row(k);
+}

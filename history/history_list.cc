@@ -1,0 +1,269 @@
+// The history list: earlier lines oldest first in a flat, null-terminated
+// array, a current position for walking it, and an optional limit under
+// which the oldest entries are discarded as new ones arrive.
+#include "history/history.h"
+
+#include <limits.h>
+#include <string.h>
+
+// The array grows in steps of this many slots and never shrinks.
+static const int history_growth_step = 50;
+
+history_entry **history_array = nullptr;
+int history_slots = 0;
+int history_position = 0;
+int stifle_flag = 0;
+
+int history_base = 1;
+int history_length = 0;
+int max_input_history = 0;
+
+// Frees an entry the list owns: its text, then the record.  The data pointer
+// belongs to the application and is left alone.
+static void history_discard_entry(history_entry *entry)
+{
+    if (entry == nullptr) return;
+    free(entry->line);
+    free(entry);
+}
+
+// Makes a new record holding a copy of line and the given data.
+static history_entry *history_new_entry(const char *line, void *data)
+{
+    history_entry *entry = static_cast<history_entry *>(xmalloc(sizeof *entry));
+    entry->line = xstrdup(line);
+    entry->data = data;
+    return entry;
+}
+
+// The position as callers may use it: a host that removed or discarded
+// entries (from a hook, in the middle of a line) can leave history_position
+// past the end, where slots hold stale pointers or nothing at all, so
+// anything above history_length counts as history_length.
+static int history_effective_position(void)
+{
+    if (history_position < 0) return 0;
+    if (history_position > history_length) return history_length;
+    return history_position;
+}
+
+// Discards the count oldest entries, moves the rest (and the terminator)
+// down, and raises history_base by count so that every remaining entry
+// keeps its logical number.  Stifling then sets the base itself.
+static void history_discard_oldest(int count)
+{
+    if (history_array == nullptr || count <= 0) return;
+    if (count > history_length) count = history_length;
+    for (int i = 0; i < count; i++) history_discard_entry(history_array[i]);
+    memmove(history_array, history_array + count,
+            static_cast<size_t>(history_length - count + 1) * sizeof *history_array);
+    history_length -= count;
+    history_base += count;
+}
+
+// Sets the position past the newest entry, where a new line is typed.
+void using_history(void)
+{
+    history_position = history_length;
+}
+
+// Returns a newly allocated snapshot of the list's variables; the array is
+// shared, not copied.  The caller frees the record.
+history_state *history_get_history_state(void)
+{
+    history_state *state = static_cast<history_state *>(xmalloc(sizeof *state));
+    state->entries = history_array;
+    state->position = history_position;
+    state->length = history_length;
+    state->slots = history_slots;
+    state->flags = stifle_flag ? 1 : 0;
+    return state;
+}
+
+// Installs a snapshot taken by history_get_history_state.  A clear stifled
+// bit leaves the current stifling as it is.
+void history_set_history_state(history_state *state)
+{
+    if (state == nullptr) return;
+    history_array = state->entries;
+    history_position = state->position;
+    history_length = state->length;
+    history_slots = state->slots;
+    if (state->flags & 1) stifle_flag = 1;
+}
+
+// Appends a copy of line as the newest entry, discarding the oldest when the
+// list is stifled and full.  A null line adds nothing.
+void add_history(const char *line)
+{
+    if (line == nullptr) return;
+
+    if (stifle_flag) {
+        int limit = max_input_history < 0 ? 0 : max_input_history;
+        if (history_length >= limit) {
+            if (limit == 0) return;
+            // Normally exactly one entry; more when the host lowered
+            // max_input_history directly instead of calling stifle_history.
+            history_discard_oldest(history_length - limit + 1);
+        }
+    }
+
+    if (history_array == nullptr) {
+        history_slots = history_growth_step;
+        history_array = static_cast<history_entry **>(
+            xmalloc(static_cast<size_t>(history_slots) * sizeof *history_array));
+        history_length = 0;
+    } else if (history_length + 2 > history_slots) {
+        // Room is needed for the new entry and the terminator after it.
+        while (history_length + 2 > history_slots) history_slots += history_growth_step;
+        history_array = static_cast<history_entry **>(
+            xrealloc(history_array, static_cast<size_t>(history_slots) * sizeof *history_array));
+    }
+
+    history_array[history_length] = history_new_entry(line, nullptr);
+    history_length++;
+    history_array[history_length] = nullptr;
+}
+
+// Takes the entry at index which out of the list and returns it for the
+// caller to free; null when there is no such index.
+history_entry *remove_history(int which)
+{
+    if (history_array == nullptr || which < 0 || which >= history_length) return nullptr;
+    history_entry *removed = history_array[which];
+    // Slots above it, terminator included, move down one.
+    memmove(history_array + which, history_array + which + 1,
+            static_cast<size_t>(history_length - which) * sizeof *history_array);
+    history_length--;
+    return removed;
+}
+
+// Puts a new entry with a copy of line and data at index which and returns
+// the old one for the caller to free; null, changing nothing, when there is
+// no such index.  A null line is stored as an empty text, since every reader
+// of the list relies on each entry having one.
+history_entry *replace_history_entry(int which, const char *line, void *data)
+{
+    if (history_array == nullptr || which < 0 || which >= history_length) return nullptr;
+    history_entry *old = history_array[which];
+    history_array[which] = history_new_entry(line != nullptr ? line : "", data);
+    return old;
+}
+
+// Frees every entry and empties the list; the array, its size, the
+// numbering base and the stifling stay as they are.
+void clear_history(void)
+{
+    if (history_array != nullptr) {
+        for (int i = 0; i < history_length; i++) {
+            history_discard_entry(history_array[i]);
+            history_array[i] = nullptr;
+        }
+        history_array[0] = nullptr;
+    }
+    history_length = 0;
+    history_position = 0;
+}
+
+// Limits the list to max entries (a negative limit counts as 0), discarding
+// the oldest ones beyond it.
+void stifle_history(int max)
+{
+    if (max < 0) max = 0;
+    if (history_length > max) {
+        // Stifling numbers the survivors from the count discarded, by
+        // assignment: callers that renumber after a stifle rely on it.
+        int discarded = history_length - max;
+        history_discard_oldest(discarded);
+        history_base = discarded;
+    }
+    stifle_flag = 1;
+    max_input_history = max;
+}
+
+// Lifts the limit, keeping the entries and the limit's value.  Returns the
+// negated limit when the list was stifled, else the limit as it is.
+int unstifle_history(void)
+{
+    if (stifle_flag) {
+        stifle_flag = 0;
+        return -max_input_history;
+    }
+    return max_input_history;
+}
+
+// Non-zero while the list is stifled.
+int history_is_stifled(void)
+{
+    return stifle_flag ? 1 : 0;
+}
+
+// The array itself, null-terminated, for callers that walk it directly.
+history_entry **history_list(void)
+{
+    return history_array;
+}
+
+// The current position, never beyond history_length.
+int where_history(void)
+{
+    return history_effective_position();
+}
+
+// Moves the position to pos (0 to history_length) and returns 1; returns 0
+// and changes nothing for any other value or before the list exists.
+int history_set_pos(int pos)
+{
+    if (history_array == nullptr || pos < 0 || pos > history_length) return 0;
+    history_position = pos;
+    return 1;
+}
+
+// The entry at the current position, or null past the newest one.
+history_entry *current_history(void)
+{
+    int position = history_effective_position();
+    if (history_array == nullptr || position >= history_length) return nullptr;
+    return history_array[position];
+}
+
+// Steps back to the next older entry and returns it; null at the oldest.
+history_entry *previous_history(void)
+{
+    int position = history_effective_position();
+    if (history_array == nullptr || position == 0) return nullptr;
+    history_position = position - 1;
+    return history_array[history_position];
+}
+
+// Steps forward to the next newer entry and returns it; stepping from the
+// newest entry leaves the position past it and returns null.
+history_entry *next_history(void)
+{
+    int position = history_effective_position();
+    if (history_array == nullptr || position >= history_length) return nullptr;
+    history_position = position + 1;
+    return history_array[history_position];
+}
+
+// The entry with logical number offset (index offset - history_base), or
+// null when there is none.
+history_entry *history_get(int offset)
+{
+    // Wide arithmetic: any int offset and base must give a defined index.
+    long long index = static_cast<long long>(offset) - history_base;
+    if (history_array == nullptr || index < 0 || index >= history_length) return nullptr;
+    return history_array[index];
+}
+
+// The summed length of every entry's text, terminators not counted.
+int history_total_bytes(void)
+{
+    if (history_array == nullptr) return 0;
+    long long total = 0;
+    for (int i = 0; i < history_length; i++) {
+        history_entry *entry = history_array[i];
+        if (entry != nullptr && entry->line != nullptr) total += static_cast<long long>(strlen(entry->line));
+    }
+    return total > INT_MAX ? INT_MAX : static_cast<int>(total);
+}

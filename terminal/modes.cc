@@ -1,0 +1,165 @@
+// The terminal's modes: the character-at-a-time mode a line is edited in,
+// the host's settings saved before and put back after, and the facts the
+// rest of the library learns from those settings (echo, the end-of-file
+// key, the erase and kill keys).
+#include <errno.h>
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "bind/bind.h"
+#include "core/core.h"
+#include "keymaps/commands.h"
+#include "terminal/terminal.h"
+
+struct termios saved_tty_settings;
+int terminal_prepared = 0;
+int terminal_echo = 1;
+int eof_key = 4;
+
+void (*qr_prep_term_function)(int meta) = prepare_terminal_mode;
+void (*qr_deprep_term_function)(void) = restore_terminal_mode;
+
+// The descriptor whose modes are changed: the host's input stream, else
+// standard input (before the first initialisation has chosen the streams).
+static int tty_input_fd(void)
+{
+    return fileno(qr_instream != nullptr ? qr_instream : stdin);
+}
+
+// The host's output stream, else standard output.
+static FILE *tty_output_stream(void)
+{
+    return qr_outstream != nullptr ? qr_outstream : stdout;
+}
+
+// True when a control character is set to a real key; a disabled entry
+// holds 0 or the platform's disabled value and must never be bound.
+static int tty_char_is_key(cc_t c)
+{
+#ifdef _POSIX_VDISABLE
+    if (c == static_cast<cc_t>(_POSIX_VDISABLE)) return 0;
+#endif
+    return c != 0;
+}
+
+// Reads the settings of the terminal on fd, riding over interruptions.
+int get_tty_settings(int fd, struct termios *settings)
+{
+    while (tcgetattr(fd, settings) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return 0;
+}
+
+// Applies settings to the terminal on fd at once, riding over interruptions.
+int set_tty_settings(int fd, const struct termios *settings)
+{
+    while (tcsetattr(fd, TCSANOW, settings) < 0) {
+        if (errno != EINTR) return -1;
+        errno = 0;
+    }
+    return 0;
+}
+
+// Turns a copy of the host's settings into the editing mode and learns the
+// echo flag and end-of-file key from the host's.
+void prepare_tty_settings(int meta, const struct termios *saved, struct termios *working)
+{
+    terminal_echo = (saved->c_lflag & ECHO) != 0;
+
+    working->c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+
+    if (tty_char_is_key(saved->c_cc[VEOF])) eof_key = saved->c_cc[VEOF];
+
+    // Eight-bit characters must arrive whole when the line is eight bits
+    // wide or the host asked for meta input.
+    if ((working->c_cflag & CSIZE) == CS8 || meta)
+        working->c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INPCK);
+
+    // Return arrives as 13 and Control-J as 10, so each can be bound apart.
+    working->c_iflag &= ~static_cast<tcflag_t>(INLCR | ICRNL);
+
+    // Interrupt, quit and suspend keys still raise their signals.
+    working->c_lflag |= ISIG;
+
+    working->c_cc[VMIN] = 1;
+    working->c_cc[VTIME] = 0;
+}
+
+// Saves the host's settings and puts the input terminal into editing mode;
+// does nothing while already prepared or when the input is no terminal.
+void prepare_terminal_mode(int meta)
+{
+    if (terminal_prepared) return;
+
+    int fd = tty_input_fd();
+    struct termios found;
+    // Input that is not a terminal is read in whatever mode it has.
+    if (fd < 0 || get_tty_settings(fd, &found) < 0) return;
+
+    saved_tty_settings = found;
+    struct termios working = found;
+    prepare_tty_settings(meta, &saved_tty_settings, &working);
+
+    if (set_tty_settings(fd, &working) < 0) return;
+
+    if (enable_keypad) set_keypad_mode(1);
+
+    FILE *out = tty_output_stream();
+    if (output_stream != nullptr && output_stream != out) fflush(output_stream);
+    fflush(out);
+    terminal_prepared = 1;
+}
+
+// Puts the host's saved settings back, once per prepare.
+void restore_terminal_mode(void)
+{
+    if (!terminal_prepared) return;
+
+    if (enable_keypad) set_keypad_mode(0);
+
+    FILE *out = tty_output_stream();
+    if (output_stream != nullptr && output_stream != out) fflush(output_stream);
+    fflush(out);
+
+    // A failed restore stays pending, so the next restore tries again.
+    int fd = tty_input_fd();
+    if (fd >= 0 && set_tty_settings(fd, &saved_tty_settings) == 0) terminal_prepared = 0;
+}
+
+// The prepare operation under its older name.
+void prepare_terminal(int meta)
+{
+    prepare_terminal_mode(meta);
+}
+
+// The restore operation under its older name.
+void restore_terminal(void)
+{
+    restore_terminal_mode();
+}
+
+// Resumes output that flow control suspended on the output terminal.
+int restart_output(void)
+{
+    int fd = fileno(tty_output_stream());
+    if (fd >= 0) tcflow(fd, TCOON);
+    return 0;
+}
+
+// Binds the terminal's erase and kill keys in map to the matching editing
+// commands, where their slots hold commands.
+void bind_tty_special_chars(qr_keymap map)
+{
+    if (map == nullptr) return;
+    int fd = tty_input_fd();
+    struct termios settings;
+    if (fd < 0 || get_tty_settings(fd, &settings) < 0) return;
+
+    cc_t erase = settings.c_cc[VERASE];
+    if (tty_char_is_key(erase) && map[erase].kind == BIND_FUNCTION) map[erase].target.function = cmd_backward_delete_char;
+
+    cc_t kill = settings.c_cc[VKILL];
+    if (tty_char_is_key(kill) && map[kill].kind == BIND_FUNCTION) map[kill].target.function = cmd_unix_line_discard;
+}

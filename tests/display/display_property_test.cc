@@ -1,0 +1,421 @@
+// Seeded random editing against the emulated terminal.  After every command
+// the screen must show the prompt (or the message in its place) followed by
+// the display form of the line, nothing else on the line's rows, and the
+// cursor at the point, on every terminal kind and screen size.
+//
+// QUOREL_DISPLAY_STEPS sets the number of commands per run (default 300);
+// QUOREL_DISPLAY_SEED picks another seed.
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bind/bind.h"
+#include "core/core.h"
+#include "display/display.h"
+#include "display_fixtures.h"
+#include "keymaps/commands.h"
+#include "terminal/terminal.h"
+
+using namespace disptest;
+using namespace qrtest;
+
+namespace {
+
+struct PropertyCase {
+    Term term;
+    int rows;
+    int cols;
+    bool scroll_mode;  // "horizontal-scroll-mode"
+};
+
+std::string case_name(const PropertyCase &c)
+{
+    std::ostringstream s;
+    s << term_label(c.term) << "_" << c.cols << "x" << c.rows << (c.scroll_mode ? "_hscroll" : "");
+    return s.str();
+}
+
+int env_int(const char *name, int fallback)
+{
+    const char *v = getenv(name);
+    return v && *v ? atoi(v) : fallback;
+}
+
+// The state the driver command works on; one per test process.
+struct Driver {
+    std::mt19937 rng;
+    const PropertyCase *pc = nullptr;
+    std::string prompt_line;   // last line of the host's prompt, markers included
+    int head_lines = 0;        // lines of the prompt before it
+    bool message = false;
+    std::string message_text;
+    std::string log;           // what the last commands did, for failures
+    bool output_meta_on = false;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+};
+
+Driver driver;
+
+// The bytes the driver inserts: mostly letters and spaces, sometimes tabs,
+// control characters, newlines and bytes from 128 up.
+std::string random_text(int length)
+{
+    std::string s;
+    for (int i = 0; i < length; i++) {
+        int k = driver.pick(100);
+        if (k < 70)
+            s += static_cast<char>('a' + driver.pick(26));
+        else if (k < 80)
+            s += ' ';
+        else if (k < 84)
+            s += '\t';
+        else if (k < 88)
+            s += static_cast<char>(1 + driver.pick(26));
+        else if (k < 91)
+            s += '\n';
+        else if (k < 93)
+            s += '\177';
+        else
+            // C1 codes are controls to a terminal even when written as
+            // themselves, so output-meta runs use printable high bytes.
+            s += static_cast<char>(driver.output_meta_on ? 160 + driver.pick(96) : 128 + driver.pick(128));
+    }
+    return s;
+}
+
+bool multi_row_form()
+{
+    return !display_one_row_form;
+}
+
+// The model picture of the current state.
+std::vector<ImageByte> current_image(std::vector<int> *index_of)
+{
+    std::string prompt = driver.message ? driver.message_text : driver.prompt_line;
+    return model_image(false, model_prompt(prompt), std::string(qr_line_buffer, qr_end), output_meta != 0,
+                       multi_row_form(), index_of);
+}
+
+// Rows the line would take with the given buffer contents.
+int rows_needed(const std::string &line, const std::string &prompt)
+{
+    std::vector<int> index_of;
+    auto img = model_image(false, model_prompt(prompt), line, output_meta != 0, true, &index_of);
+    return static_cast<int>(layout_rows(img, index_of.back(), screen_width).rows.size());
+}
+
+// Whether a line of this content still fits below the prompt's head: the
+// engine keeps the line within the screen's height.
+bool fits(const std::string &line, const std::string &prompt)
+{
+    if (!multi_row_form()) return line.size() < 400;
+    return rows_needed(line, prompt) + driver.head_lines <= driver.pc->rows;
+}
+
+bool fits(const std::string &line)
+{
+    return fits(line, driver.message ? driver.message_text : driver.prompt_line);
+}
+
+std::string line_now()
+{
+    return std::string(qr_line_buffer, qr_end);
+}
+
+// One random edit, as a bound command would make it.
+int driver_command(int, int)
+{
+    std::string line = line_now();
+    int op = driver.pick(100);
+    std::ostringstream what;
+    if (op < 30) {
+        std::string text = random_text(1 + driver.pick(op < 10 ? 40 : 4));
+        std::string next = line;
+        next.insert(qr_point, text);
+        if (fits(next)) {
+            qr_insert_text(text.c_str());
+            what << "insert '" << visible(text) << "'";
+        } else if (qr_end > 0) {
+            int from = driver.pick(qr_end);
+            qr_delete_text(from, qr_end);
+            if (qr_point > qr_end) qr_point = qr_end;
+            what << "cut from " << from;
+        }
+    } else if (op < 40) {
+        // Typing at the end through the real command.
+        int c = 'a' + driver.pick(26);
+        if (fits(line + static_cast<char>(c))) {
+            qr_point = qr_end;
+            cmd_self_insert(1, c);
+            what << "self-insert " << static_cast<char>(c);
+        }
+    } else if (op < 50) {
+        // Erasing at the end through the real command, which erases the
+        // character on the screen itself.
+        qr_point = qr_end;
+        if (qr_point > 0) {
+            cmd_backward_delete_char(1, 127);
+            what << "backward-delete-char";
+        }
+    } else if (op < 62) {
+        if (qr_end > 0) {
+            int from = driver.pick(qr_end);
+            int to = from + 1 + driver.pick(op < 55 ? 3 : 30);
+            if (to > qr_end) to = qr_end;
+            qr_delete_text(from, to);
+            if (qr_point > qr_end) qr_point = qr_end;
+            what << "delete " << from << ".." << to;
+        }
+    } else if (op < 80) {
+        // Motion: by a character, by a word, to either end, anywhere.
+        int kind = driver.pick(5);
+        if (kind == 0 && qr_point > 0) qr_point--;
+        if (kind == 1 && qr_point < qr_end) qr_point++;
+        if (kind == 2) {
+            int p = qr_point;
+            while (p < qr_end && qr_line_buffer[p] == ' ') p++;
+            while (p < qr_end && qr_line_buffer[p] != ' ') p++;
+            qr_point = p;
+        }
+        if (kind == 3) {
+            int p = qr_point;
+            while (p > 0 && qr_line_buffer[p - 1] == ' ') p--;
+            while (p > 0 && qr_line_buffer[p - 1] != ' ') p--;
+            qr_point = p;
+        }
+        if (kind == 4) qr_point = driver.pick(qr_end + 1);
+        what << "move to " << qr_point;
+    } else if (op < 86) {
+        if (!driver.message) {
+            char text[MESSAGE_BUFFER_SIZE];
+            snprintf(text, sizeof text, "(arg: %d) ", driver.pick(100));
+            // Only a message that leaves the line on the screen.
+            if (fits(line, text)) {
+                save_prompt_state();
+                driver.message = true;
+                driver.message_text = text;
+                qr_message("%s", text);
+                what << "message";
+            }
+        } else {
+            restore_prompt_state();
+            driver.message = false;
+            qr_clear_message();
+            what << "clear message";
+        }
+    } else if (op < 90) {
+        qr_delete_text(0, qr_end);
+        qr_point = 0;
+        what << "kill whole line";
+    } else {
+        // Grow to near the limit, then shrink: lines that wrap and unwrap.
+        std::string text = random_text(10 + driver.pick(60));
+        std::string next = line;
+        next.insert(qr_point, text);
+        while (!text.empty() && !fits(next)) {
+            text.pop_back();
+            next = line;
+            next.insert(qr_point, text);
+        }
+        qr_insert_text(text.c_str());
+        what << "long insert " << text.size();
+    }
+    driver.log += what.str() + "; ";
+    if (driver.log.size() > 600) driver.log.erase(0, driver.log.size() - 600);
+    return 0;
+}
+
+// Checks the multi-row picture: rows from the line's first screen row down
+// to the lowest row ever used.
+void check_rows(Session &s, int top, int lowest)
+{
+    std::vector<int> index_of;
+    auto img = current_image(&index_of);
+    RowsPicture pic = layout_rows(img, index_of[qr_point], screen_width);
+    int last = top + static_cast<int>(pic.rows.size()) - 1;
+    if (lowest < last) lowest = last;
+    for (int r = top; r <= lowest && r < s.screen().rows(); r++) {
+        std::string want = r <= last ? rtrim(pic.rows[r - top]) : std::string();
+        ASSERT_EQ(visible(s.row(r)), visible(want)) << "screen row " << r;
+    }
+    ASSERT_EQ(s.cursor_row(), top + pic.cursor_row);
+    ASSERT_EQ(s.cursor_col(), pic.cursor_col);
+}
+
+// Checks the one-row picture: the window of the image that starts at the
+// engine's margin, with its scroll marks, and the cursor inside it.
+void check_one_row(Session &s, int top)
+{
+    std::vector<int> index_of;
+    auto img = current_image(&index_of);
+    int p = index_of[qr_point];
+    int m = scroll_margin;
+    ASSERT_GE(m, 0);
+    ASSERT_LE(m, p);
+    std::vector<ImageByte> window;
+    int hidden = 0;
+    if (m == 0) {
+        int cols = 0;
+        for (size_t i = 0; i < img.size() && cols < screen_width; i++) {
+            window.push_back(img[i]);
+            if (img[i].hidden)
+                hidden++;
+            else
+                cols++;
+        }
+        // Hidden bytes right after a full row still belong to it.
+        for (size_t i = window.size(); i < img.size() && img[i].hidden; i++) {
+            window.push_back(img[i]);
+            hidden++;
+        }
+    } else {
+        for (int i = m; i < static_cast<int>(img.size()) && i < m + screen_width; i++) window.push_back(img[i]);
+    }
+    std::string want;
+    int cursor = -1;
+    for (size_t i = 0; i < window.size(); i++) {
+        if (static_cast<int>(i) + m == p) cursor = static_cast<int>(want.size());
+        if (window[i].hidden) continue;
+        want += window[i].c;
+    }
+    if (cursor < 0) cursor = static_cast<int>(want.size());
+    if (m > 0 && !want.empty()) want[0] = '<';
+    int right_edge = m + screen_width + (m == 0 ? hidden : 0);
+    if (right_edge < static_cast<int>(img.size()) && !want.empty()) want[want.size() - 1] = '>';
+    ASSERT_EQ(visible(s.row(top)), visible(rtrim(want))) << "margin " << m;
+    for (int r = top + 1; r < s.screen().rows(); r++) ASSERT_EQ(s.row(r), "") << "screen row " << r;
+    ASSERT_EQ(s.cursor_row(), top);
+    ASSERT_EQ(s.cursor_col(), cursor) << "margin " << m;
+    ASSERT_LT(cursor, screen_width + 1);
+}
+
+class DisplayProperty : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
+{
+    const PropertyCase &pc = GetParam();
+    ASSERT_TRUE(TerminfoDir::get().ok()) << "tic could not build the test terminals";
+    int steps = env_int("QUOREL_DISPLAY_STEPS", 300);
+    unsigned seed = static_cast<unsigned>(env_int("QUOREL_DISPLAY_SEED", 20240611));
+    driver.rng.seed(seed + static_cast<unsigned>(pc.cols * 131 + pc.rows * 7 + static_cast<int>(pc.term) * 1009 +
+                                                 (pc.scroll_mode ? 5 : 0)));
+    driver.pc = &pc;
+
+    horizontal_scroll_mode = pc.scroll_mode;
+    Session s(session_options(pc.term, pc.rows, pc.cols));
+    emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
+    emacs_standard_keymap[0x1d].target.function = driver_command;
+    emacs_standard_keymap[0x1c].kind = BIND_FUNCTION;
+    emacs_standard_keymap[0x1c].target.function = [](int, int) {
+        clear_whole_screen();
+        qr_forced_update_display();
+        return 0;
+    };
+
+    // Prompts: plain, empty, coloured (hidden runs inside the first
+    // visible columns), several lines, and one wider than small screens.
+    const std::vector<std::string> prompts = {
+        "$ ", "", "\001\033[1;32m\002>\001\033[0m\002 ", "\001\033[7m\002", "top line\nnext> ",
+        "a-rather-long-prompt-text: ", "\001\033[4m\002tag\001\033[0m\002:",
+    };
+
+    int lines = 1 + steps / 40;
+    for (int line = 0; line < lines; line++) {
+        std::string prompt = prompts[driver.pick(static_cast<int>(prompts.size()))];
+        size_t nl = prompt.rfind('\n');
+        driver.prompt_line = nl == std::string::npos ? prompt : prompt.substr(nl + 1);
+        driver.head_lines = nl == std::string::npos ? 0 : 1;
+        // A coloured run must lie on the first row, and the prompt must
+        // leave room for the line: narrow screens get a plain prompt.
+        bool narrow = (model_prompt(driver.prompt_line).bytes.size() > 6 && pc.cols < 10) ||
+                      (driver.head_lines && pc.cols < 20) ||
+                      static_cast<int>(model_prompt(driver.prompt_line).bytes.size()) > 3 * pc.cols;
+        if (narrow) {
+            prompt = "$ ";
+            driver.prompt_line = prompt;
+            driver.head_lines = 0;
+        }
+        driver.message = false;
+        driver.output_meta_on = driver.pick(2) == 1;
+        output_meta = driver.output_meta_on;
+        driver.log.clear();
+
+        // Begin every line with a cleared screen so the line starts at the
+        // top and may use every row.
+        std::string keys = "\034";
+        for (int k = 0; k < 40; k++) keys += "\035";
+        keys += RET;
+
+        int lowest = 0;
+        bool first_key = true;
+        s.on_each_key([&](int n) {
+            // Before the first key the line stands wherever the last one
+            // ended; the clear-screen key puts it at the top.
+            if (first_key || ::testing::Test::HasFatalFailure()) {
+                first_key = false;
+                return;
+            }
+            int top = driver.head_lines;
+            SCOPED_TRACE("line " + std::to_string(line) + " key " + std::to_string(n) + " prompt '" +
+                         visible(prompt) + "' line '" + visible(line_now()) + "' point " +
+                         std::to_string(qr_point) + " after: " + driver.log);
+            if (driver.head_lines) ASSERT_EQ(s.row(0), "top line");
+            if (multi_row_form()) {
+                check_rows(s, top, lowest);
+                std::vector<int> index_of;
+                auto img = current_image(&index_of);
+                int used = top + static_cast<int>(layout_rows(img, index_of[qr_point], screen_width).rows.size()) - 1;
+                if (used > lowest) lowest = used;
+            } else {
+                check_one_row(s, top);
+            }
+        });
+        LineResult r = s.read_line(prompt.c_str(), keys);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_FALSE(r.eof);
+        std::string accepted_prompt = driver.message ? driver.message_text : driver.prompt_line;
+        // The message, when one was left up, is not part of the result.
+        if (driver.message) {
+            restore_prompt_state();
+            driver.message = false;
+        }
+        // After accepting, the cursor is at the start of the row below the
+        // line's last row.
+        ASSERT_EQ(s.cursor_col(), 0) << "after accepting '" << visible(r.line) << "'";
+        int below = driver.head_lines + 1;
+        if (multi_row_form()) {
+            std::vector<int> index_of;
+            auto img = model_image(false, model_prompt(accepted_prompt), r.line, output_meta != 0, true, &index_of);
+            RowsPicture pic = layout_rows(img, index_of.back(), screen_width);
+            int rows = static_cast<int>(pic.rows.size());
+            below = driver.head_lines + (rows > 1 && pic.rows.back().empty() ? rows - 1 : rows);
+        }
+        if (below < pc.rows)
+            ASSERT_EQ(s.cursor_row(), below) << "after accepting '" << visible(r.line) << "' prompt '"
+                                             << visible(accepted_prompt) << "' screen:\n"
+                                             << s.screen().text();
+    }
+}
+
+std::vector<PropertyCase> property_cases()
+{
+    std::vector<PropertyCase> cases;
+    const Term terms[] = {Term::Full, Term::NoInsDel, Term::NoClearEol, Term::NoUp, Term::AmNoXn};
+    const int sizes[][2] = {{24, 80}, {6, 20}, {4, 7}, {3, 2}};
+    for (Term t : terms)
+        for (auto &size : sizes) cases.push_back({t, size[0], size[1], false});
+    for (auto &size : sizes) cases.push_back({Term::Full, size[0], size[1], true});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DisplayProperty, ::testing::ValuesIn(property_cases()),
+                         [](const ::testing::TestParamInfo<PropertyCase> &info) { return case_name(info.param); });
+
+}  // namespace
