@@ -187,10 +187,9 @@ int cmd_kill_line(int count, int key)
     return 0;
 }
 
-// backward-kill-line: kills from the start of the line to the point.
-int cmd_backward_kill_line(int count, int key)
+// Kills from the start of the line to the point; refuses at the start.
+static int kill_to_line_start(void)
 {
-    if (count < 0) return cmd_kill_line(1, key);
     if (qr_point == 0) {
         ring_bell();
         return -1;
@@ -198,6 +197,13 @@ int cmd_backward_kill_line(int count, int key)
     qr_kill_text(qr_point, 0);
     qr_point = 0;
     return 0;
+}
+
+// backward-kill-line: kills from the start of the line to the point.
+int cmd_backward_kill_line(int count, int key)
+{
+    if (count < 0) return cmd_kill_line(1, key);
+    return kill_to_line_start();
 }
 
 // kill-whole-line: kills the whole line as one undo step.
@@ -245,13 +251,7 @@ int cmd_unix_line_discard(int count, int key)
 {
     (void)count;
     (void)key;
-    if (qr_point == 0) {
-        ring_bell();
-        return -1;
-    }
-    qr_kill_text(qr_point, 0);
-    qr_point = 0;
-    return 0;
+    return kill_to_line_start();
 }
 
 // kill-region: kills the text between point and mark.

@@ -15,21 +15,33 @@ typedef struct macro_frame {
     struct macro_frame *next;
     char *string;
     int index;
+    int repeats;
 } macro_frame;
 
 static char *macro_input = nullptr;
 static int macro_input_index = 0;
+// Further complete replays of macro_input still to come after this one, so
+// that a large count costs one copy of the macro rather than one per replay.
+static int macro_input_repeats = 0;
 static macro_frame *macro_input_stack = nullptr;
 
-void macro_push_input(char *string)
+// Starts replaying string (taken over) repeats + 1 times in a row.
+static void macro_push_repeated(char *string, int repeats)
 {
     macro_frame *frame = static_cast<macro_frame *>(xmalloc(sizeof(macro_frame)));
     frame->string = macro_input;
     frame->index = macro_input_index;
+    frame->repeats = macro_input_repeats;
     frame->next = macro_input_stack;
     macro_input_stack = frame;
     macro_input = string;
     macro_input_index = 0;
+    macro_input_repeats = repeats;
+}
+
+void macro_push_input(char *string)
+{
+    macro_push_repeated(string, 0);
 }
 
 void macro_pop_input(void)
@@ -37,10 +49,12 @@ void macro_pop_input(void)
     free(macro_input);
     macro_input = nullptr;
     macro_input_index = 0;
+    macro_input_repeats = 0;
     if (macro_input_stack != nullptr) {
         macro_frame *frame = macro_input_stack;
         macro_input = frame->string;
         macro_input_index = frame->index;
+        macro_input_repeats = frame->repeats;
         macro_input_stack = frame->next;
         free(frame);
     }
@@ -55,6 +69,11 @@ int macro_next_key(void)
 {
     if (macro_input == nullptr) return 0;
     while (macro_input[macro_input_index] == '\0') {
+        if (macro_input_repeats > 0 && macro_input[0] != '\0') {
+            macro_input_repeats--;
+            macro_input_index = 0;
+            break;
+        }
         macro_pop_input();
         if (macro_input == nullptr) return 0;
     }
@@ -138,6 +157,7 @@ int cmd_call_last_kbd_macro(int count, int key)
         if (macro_length > 0) macro_buffer[--macro_length] = '\0';
         return 0;
     }
-    for (int i = 0; i < count; i++) macro_push_input(xstrdup(macro_buffer));
+    // count replays, one after the other, each in full.
+    if (count > 0) macro_push_repeated(xstrdup(macro_buffer), count - 1);
     return 0;
 }
