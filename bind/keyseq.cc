@@ -1,6 +1,7 @@
 // The key-sequence escape notation shared by the host interface and the init
 // file: its translation into raw bytes and the reverse translation used when
 // bindings and macros are listed.
+#include <limits.h>
 #include <string.h>
 
 #include "bind/bind.h"
@@ -23,7 +24,7 @@ static int keyseq_control_of(int c)
 // Translates one escape (the text just after a backslash) into out; returns
 // the number of text bytes used, or -1 when the translation must stop after
 // what was written.  *len is advanced past the bytes written.
-static int keyseq_translate_escape(const unsigned char *text, char *out, int *len)
+static int keyseq_translate_escape(const unsigned char *text, char *out, size_t *len)
 {
     int c = text[0];
 
@@ -84,7 +85,9 @@ static int keyseq_translate_escape(const unsigned char *text, char *out, int *le
 
 int qr_translate_keyseq(const char *seq, char *out, int *len)
 {
-    int length = 0;
+    // Counted in size_t: a text longer than an int can hold (a huge macro
+    // from the host or the init file) must not wrap the index into out.
+    size_t length = 0;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(seq);
 
     for (size_t i = 0; text != nullptr && text[i] != '\0';) {
@@ -99,7 +102,7 @@ int qr_translate_keyseq(const char *seq, char *out, int *len)
         i += used;
     }
     out[length] = '\0';
-    if (len) *len = length;
+    if (len) *len = length > INT_MAX ? INT_MAX : static_cast<int>(length);
     return 0;
 }
 

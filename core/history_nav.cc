@@ -126,7 +126,7 @@ void load_history_line(history_entry *entry)
 // previous-history: shows the entry count lines back, putting the typed line aside first.
 int cmd_previous_history(int count, int key)
 {
-    if (count < 0) return cmd_next_history(-count, key);
+    if (count < 0) return cmd_next_history(negated_count(count), key);
     if (count == 0) return 0;
 
     save_edit_line();
@@ -149,7 +149,7 @@ int cmd_previous_history(int count, int key)
 // next-history: shows the entry count lines forward, or the typed line past the newest.
 int cmd_next_history(int count, int key)
 {
-    if (count < 0) return cmd_previous_history(-count, key);
+    if (count < 0) return cmd_previous_history(negated_count(count), key);
     if (count == 0) return 0;
 
     history_nav_refresh_saved_line();

@@ -47,18 +47,29 @@ static int history_effective_position(void)
     return history_position;
 }
 
-// Discards the count oldest entries, moves the rest (and the terminator)
-// down, and raises history_base by count so that every remaining entry
-// keeps its logical number.  Stifling then sets the base itself.
-static void history_discard_oldest(int count)
+// Discards the count oldest entries and moves the rest (and the terminator)
+// down; returns the number discarded.  The numbering is the caller's: adding
+// raises the base, stifling assigns it.
+static int history_discard_oldest(int count)
 {
-    if (history_array == nullptr || count <= 0) return;
+    if (history_array == nullptr || count <= 0) return 0;
     if (count > history_length) count = history_length;
     for (int i = 0; i < count; i++) history_discard_entry(history_array[i]);
     memmove(history_array, history_array + count,
             static_cast<size_t>(history_length - count + 1) * sizeof *history_array);
     history_length -= count;
-    history_base += count;
+    return count;
+}
+
+// Raises history_base by count so that the entries left keep their logical
+// numbers.  A host may have set the base close to the largest int: there it
+// stops, since no int can name the numbers beyond it anyway.
+static void history_raise_base(int count)
+{
+    if (history_base > INT_MAX - count)
+        history_base = INT_MAX;
+    else
+        history_base += count;
 }
 
 // Sets the position past the newest entry, where a new line is typed.
@@ -104,7 +115,7 @@ void add_history(const char *line)
             if (limit == 0) return;
             // Normally exactly one entry; more when the host lowered
             // max_input_history directly instead of calling stifle_history.
-            history_discard_oldest(history_length - limit + 1);
+            history_raise_base(history_discard_oldest(history_length - limit + 1));
         }
     }
 

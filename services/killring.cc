@@ -2,6 +2,7 @@
 // of recent kills, from which the yank commands insert it again.  Kills made
 // by consecutive commands join into one entry, forward kills after the text
 // already there and backward kills in front of it.
+#include <limits.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -23,6 +24,14 @@ static int yank_arg_direction = 1;
 // newest undo step is still that insertion.
 static int yank_arg_inserted = 0;
 static undo_record *yank_arg_undo_mark = nullptr;
+
+// Notes that the running command killed.  The loop step only asks whether
+// the value changed, so a run of kills too long for an int starts over at 1
+// rather than overflowing.
+static void killring_note_kill(void)
+{
+    last_command_was_kill = last_command_was_kill == INT_MAX ? 1 : last_command_was_kill + 1;
+}
 
 // Puts a kill (taken over) on the ring, joined onto the newest entry after a kill.
 int save_to_kill_ring(char *text, int append)
@@ -103,13 +112,13 @@ int qr_kill_text(int from, int to)
     from = killring_clamp(from);
     to = killring_clamp(to);
     if (from == to) {
-        last_command_was_kill++;
+        killring_note_kill();
         return 0;
     }
     char *text = qr_copy_text(from, to);
     qr_delete_text(from, to);
     save_to_kill_ring(text, from < to);
-    last_command_was_kill++;
+    killring_note_kill();
     return 0;
 }
 
@@ -123,13 +132,13 @@ int region_to_kill_ring(int delete_text)
     // A mark past the end only shortens the region to the end of the line.
     int mark = qr_mark > qr_end ? qr_end : qr_mark;
     if (mark == qr_point) {
-        last_command_was_kill++;
+        killring_note_kill();
         return 0;
     }
     char *text = qr_copy_text(qr_point, mark);
     if (delete_text) qr_delete_text(qr_point, mark);
     save_to_kill_ring(text, qr_point < mark);
-    last_command_was_kill++;
+    killring_note_kill();
     return 0;
 }
 
@@ -158,7 +167,7 @@ int copy_word_as_kill(int count, int direction)
 // kill-word: kills to the end of the count-th word forward.
 int cmd_kill_word(int count, int key)
 {
-    if (count < 0) return cmd_backward_kill_word(-count, key);
+    if (count < 0) return cmd_backward_kill_word(negated_count(count), key);
     int start = qr_point;
     cmd_forward_word(count, key);
     if (qr_point != start) qr_kill_text(start, qr_point);
@@ -169,7 +178,7 @@ int cmd_kill_word(int count, int key)
 // backward-kill-word: kills back to the start of the count-th word behind.
 int cmd_backward_kill_word(int count, int key)
 {
-    if (count < 0) return cmd_kill_word(-count, key);
+    if (count < 0) return cmd_kill_word(negated_count(count), key);
     int start = qr_point;
     cmd_backward_word(count, key);
     if (qr_point != start) qr_kill_text(start, qr_point);
@@ -275,14 +284,14 @@ int cmd_copy_region_as_kill(int count, int key)
 // copy-forward-word: keeps the next count words.
 int cmd_copy_forward_word(int count, int key)
 {
-    if (count < 0) return cmd_copy_backward_word(-count, key);
+    if (count < 0) return cmd_copy_backward_word(negated_count(count), key);
     return copy_word_as_kill(count, 1);
 }
 
 // copy-backward-word: keeps the previous count words.
 int cmd_copy_backward_word(int count, int key)
 {
-    if (count < 0) return cmd_copy_forward_word(-count, key);
+    if (count < 0) return cmd_copy_forward_word(negated_count(count), key);
     return copy_word_as_kill(count, -1);
 }
 

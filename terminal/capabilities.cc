@@ -46,6 +46,11 @@
 
 extern qr_keymap current_keymap;
 
+// The termcap layer's switch between the numbers written in a description
+// and its own idea of the screen size (from LINES, COLUMNS and the window of
+// standard output); declared here to keep its full-screen header out.
+extern "C" void use_env(bool);
+
 // ---- Capability variables --------------------------------------------------
 
 char *term_delete_chars = nullptr;
@@ -224,7 +229,15 @@ int terminal_initialize(const char *terminal_name)
     term_clear_screen = nullptr;
 
     if (terminal_name == nullptr || terminal_name[0] == '\0') terminal_name = "dumb";
-    if (tgetent(term_entry_buffer, terminal_name) <= 0) {
+    // "co" and "li" must be the description's own numbers: the window and
+    // the environment are asked separately, ahead of them, and the termcap
+    // layer would otherwise answer with the window of standard output even
+    // when the line is read from elsewhere.  Its default is put back for any
+    // other user of the layer in the process.
+    use_env(false);
+    int found = tgetent(term_entry_buffer, terminal_name);
+    use_env(true);
+    if (found <= 0) {
         // Without a description everything falls back to the plainest
         // terminal.  Every capability goes, not only the ones a display
         // would miss first: keeping strings of an earlier terminal would

@@ -2,6 +2,8 @@
 // the printable forms of keys and macros, and the round trip between them.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -103,6 +105,36 @@ TEST(TranslateKeyseq, NullLengthPointerAccepted)
     EXPECT_EQ(qr_translate_keyseq("\\e", out, nullptr), 0);
     EXPECT_EQ(out[0], 27);
     EXPECT_EQ(out[1], 0);
+}
+
+TEST(TranslateKeyseq, TextLongerThanAnIntStaysInBounds)
+{
+    // Needs 4 GiB of memory and a minute or more without optimisation: run
+    // on request.
+    if (getenv("QUOREL_BIG_TESTS") == nullptr) GTEST_SKIP() << "set QUOREL_BIG_TESTS=1 to run";
+
+    // A macro of more bytes than an int counts (a huge init-file line) is
+    // translated whole into the room it was promised; the length reported
+    // stops at the largest int instead of wrapping.
+    const size_t size = static_cast<size_t>(INT_MAX) + 16;
+    char *text = static_cast<char *>(malloc(size + 1));
+    char *out = static_cast<char *>(malloc(size + 1));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(out, nullptr);
+    memset(text, 'a', size);
+    memcpy(text + size - 4, "\\\\\\e", 4);  // ends in an escaped backslash and an ESC
+    text[size] = '\0';
+
+    int length = -1;
+    EXPECT_EQ(qr_translate_keyseq(text, out, &length), 0);
+    EXPECT_EQ(length, INT_MAX);
+    EXPECT_EQ(out[0], 'a');
+    EXPECT_EQ(out[size - 5], 'a');
+    EXPECT_EQ(out[size - 4], '\\');
+    EXPECT_EQ(out[size - 3], 27);
+    EXPECT_EQ(out[size - 2], '\0');
+    free(out);
+    free(text);
 }
 
 TEST(KeyToText, PrintableForms)

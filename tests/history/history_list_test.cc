@@ -162,6 +162,38 @@ TEST(HistoryListTest, LimitLoweredDirectlyIsStillHonoured)
     EXPECT_EQ(texts(), (Texts{"line5", "line6", "line7"}));
 }
 
+// A host may continue its numbering from anywhere, up to the largest int.
+// Dropping entries then must neither overflow the base (the sanitizer
+// build stops on that) nor lose the entries that are still reachable.
+TEST(HistoryListTest, BaseNearTheLargestIntNeverOverflows)
+{
+    history_base = INT_MAX - 1;
+    stifle_history(2);
+    add_lines(2);
+    EXPECT_EQ(text_of(history_get(INT_MAX - 1)), "line1");
+    EXPECT_EQ(text_of(history_get(INT_MAX)), "line2");
+
+    struct add_case {
+        const char *added;
+        const char *numbered_max;  // the entry history_get(INT_MAX) finds
+    };
+    const add_case cases[] = {{"line3", "line2"}, {"line4", "line3"}, {"line5", "line4"}};
+    for (const add_case &c : cases) {
+        add_history(c.added);
+        EXPECT_EQ(history_base, INT_MAX) << c.added;
+        EXPECT_EQ(text_of(history_get(INT_MAX)), c.numbered_max) << c.added;
+        EXPECT_EQ(history_length, 2) << c.added;
+    }
+
+    // Stifling assigns the base from the count dropped, whatever it was.
+    unstifle_history();
+    add_lines(3, 6);
+    ASSERT_EQ(history_length, 5);
+    stifle_history(1);
+    EXPECT_EQ(history_base, 4);
+    EXPECT_EQ(text_of(history_get(4)), "line8");
+}
+
 TEST(HistoryListTest, UnstifleReportsAndKeepsTheLimit)
 {
     EXPECT_EQ(unstifle_history(), 0);

@@ -3,6 +3,7 @@
 // recalled line leaves in the list.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,32 @@ TEST_F(HistoryNavOps, ViShowsEachEntryWithThePointAtTheStart)
     cmd_next_history(2, 0);
     EXPECT_EQ(line(), "typed");
     EXPECT_EQ(qr_point, 5);
+}
+
+TEST_F(HistoryNavOps, ExtremeCountsWalkToTheEnds)
+{
+    // Counts reach these commands from vi and from hosts unchecked; the most
+    // negative one must turn round as the largest count.
+    add_lines({"one", "two", "three"});
+    qr_insert_text("typed");
+    struct {
+        command_fn command;
+        int count;
+        const char *want_line;
+        int want_result;
+    } steps[] = {
+        {cmd_next_history, INT_MIN, "one", 0},
+        {cmd_previous_history, INT_MIN, "typed", 0},
+        {cmd_previous_history, INT_MAX, "one", 0},
+        {cmd_next_history, INT_MAX, "typed", 0},
+        {cmd_beginning_of_history, INT_MIN, "one", 0},
+        {cmd_end_of_history, INT_MAX, "typed", 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << "count " << step.count << " to " << step.want_line);
+        EXPECT_EQ(step.command(step.count, 0), step.want_result);
+        EXPECT_EQ(line(), step.want_line);
+    }
 }
 
 TEST_F(HistoryNavOps, LongEntriesGrowTheLineBuffer)

@@ -2,6 +2,8 @@
 // kills join, the ring's limit, yank and yank-pop, and the refusals.
 #include "killring/ring_fixture.h"
 
+#include <climits>
+
 namespace killring_test {
 namespace {
 
@@ -55,6 +57,22 @@ TEST_F(RingTest, ConsecutiveKillsJoinInTheDirectionOfTheKill)
     qr_kill_text(8, 4);
     EXPECT_EQ(ring(), (Entries{"one two ", "two three"}));
     EXPECT_EQ(current_entry(), "two three");
+}
+
+TEST_F(RingTest, AnEndlessRunOfKillsKeepsJoining)
+{
+    // However long the run, each kill must still change the flag (the loop
+    // step looks for a change) and keep it non-zero.
+    set_line("abcde", 0);
+    qr_kill_text(0, 1);
+    last_command_was_kill = INT_MAX;
+    for (int i = 0; i < 2; i++) {
+        int before = last_command_was_kill;
+        EXPECT_EQ(run(cmd_delete_char, 2), 0);
+        EXPECT_NE(last_command_was_kill, before);
+        EXPECT_GT(last_command_was_kill, 0);
+    }
+    EXPECT_EQ(ring(), (Entries{"abcde"}));
 }
 
 TEST_F(RingTest, FirstKillAfterAnEmptyKillOnANewRingIsTheTextAlone)
@@ -202,6 +220,10 @@ TEST_F(RingTest, CopyWordCommandsSaveWordsWithoutSeparatorsOrMoving)
         {cmd_copy_backward_word, 2, 9, "foo bar"},
         {cmd_copy_forward_word, -1, 9, "bar"},  // negative: the other direction
         {cmd_copy_backward_word, -1, 1, "foo"},
+        // The most negative count has no positive twin: it must turn round
+        // as the largest count, not bounce between the two commands.
+        {cmd_copy_forward_word, INT_MIN, 9, "x foo bar"},
+        {cmd_copy_backward_word, INT_MIN, 1, "x foo bar"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " from " << c.point);
@@ -342,6 +364,33 @@ TEST_F(RingTest, WordKillsJoinIntoOneEntry)
     EXPECT_EQ(last_command_was_kill, 0);
 }
 
+TEST_F(RingTest, WordKillsTakeAnyCount)
+{
+    struct Case {
+        command_fn command;
+        int count, point;
+        const char *line_after;
+        int point_after;
+        const char *saved;
+    } cases[] = {
+        {cmd_kill_word, INT_MAX, 1, "a", 1, "b cd"},
+        {cmd_kill_word, INT_MIN, 4, "d", 0, "ab c"},
+        {cmd_kill_word, -2, 5, "", 0, "ab cd"},
+        {cmd_backward_kill_word, INT_MAX, 4, "d", 0, "ab c"},
+        {cmd_backward_kill_word, INT_MIN, 1, "a", 1, "b cd"},
+        {cmd_backward_kill_word, -2, 0, "", 0, "ab cd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " at " << c.point);
+        other_command();
+        set_line("ab cd", c.point);
+        EXPECT_EQ(run(c.command, c.count), 0);
+        EXPECT_EQ(line(), c.line_after);
+        EXPECT_EQ(qr_point, c.point_after);
+        EXPECT_EQ(current_entry(), c.saved);
+    }
+}
+
 TEST_F(RingTest, EmptyRegionCopyKeepsKillsJoining)
 {
     set_line("one two three", 0);
@@ -431,6 +480,21 @@ TEST_F(RingTest, ElevenKillsThenTenYankPopsComeBackToTheNewest)
         seen.push_back(line());
     }
     EXPECT_EQ(seen, (Entries{"k9", "k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1", "k10"}));
+}
+
+TEST_F(RingTest, ViYankArgPutsASpaceBeforeTheWordInOneUndoStep)
+{
+    add_history("ls -l /tmp");
+    using_history();
+    editing_mode = VI_EDITING;
+    set_line("ab", 2);
+    EXPECT_EQ(yank_arg('$', 0, 0), 0);
+    EXPECT_EQ(line(), "ab /tmp");
+    EXPECT_EQ(qr_point, 7);
+    EXPECT_EQ(where_history(), history_length) << "the history position is put back";
+    EXPECT_EQ(qr_do_undo(), 1);
+    EXPECT_EQ(line(), "ab");
+    EXPECT_EQ(undo_list, nullptr);
 }
 
 TEST(YankWords, PicksOneWordOfALine)

@@ -420,6 +420,63 @@ TEST_F(TerminalCaps, WindowSizeFromTheOutputTerminal)
     EXPECT_EQ(screen_height, 17);
 }
 
+// A program whose standard output is a terminal but whose lines come from
+// and go to elsewhere: the description's "co" and "li" are its own numbers,
+// not the size of that other terminal.  Each name is read twice, since the
+// termcap layer keeps descriptions it has read before.
+TEST_F(TerminalCaps, DescriptionNumbersIgnoreTheWindowOfStandardOutput)
+{
+    struct number_case {
+        const char *name;
+        const char *columns, *lines;  // null: unset
+        const char *co, *li;          // null: not in the entry
+        int width, height;            // the size found
+    };
+    const number_case cases[] = {
+        {"qrnum", nullptr, nullptr, "#100", "#30", 100, 30},
+        {"qrnum", "0", "junk", "#100", "#30", 100, 30},
+        {"qrnonum", nullptr, nullptr, nullptr, nullptr, 80, 24},
+    };
+    add("qrnum", {{"cols", "#100"}, {"lines", "#30"}});
+    add("qrnonum", {{"cr", "=^M"}});
+
+    struct winsize ws = {};
+    ws.ws_col = 120;
+    ws.ws_row = 40;
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+
+    // Nothing may be reported while standard output is the other terminal,
+    // so the sizes are collected first and checked afterwards.
+    std::vector<std::pair<int, int>> found;
+    fflush(stdout);
+    int saved_stdout = dup(1);
+    dup2(slave, 1);
+    for (int pass = 0; pass < 2; pass++) {
+        for (const number_case &c : cases) {
+            if (c.columns) setenv("COLUMNS", c.columns, 1); else unsetenv("COLUMNS");
+            if (c.lines) setenv("LINES", c.lines, 1); else unsetenv("LINES");
+            qr_reset_terminal(c.name);
+            found.emplace_back(screen_width, screen_height);
+        }
+    }
+    fflush(stdout);
+    dup2(saved_stdout, 1);
+    close(saved_stdout);
+    close(master);
+    close(slave);
+
+    size_t at = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (const number_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " pass " + std::to_string(pass));
+            EXPECT_EQ(found[at].first, c.width - 1);
+            EXPECT_EQ(found[at].second, c.height);
+            at++;
+        }
+    }
+}
+
 // ---- Bell, keypad, meta key ------------------------------------------------
 
 // Runs fn with the standard error stream captured; returns what it wrote.
