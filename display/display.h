@@ -43,6 +43,10 @@ extern int display_one_row_form;    // the line is shown on one row that scrolls
 extern int wanted_row0_hidden;      // hidden bytes in the row-0 text being drawn
 extern int wanted_row0_prompt_end;  // where the prompt ends in that text
 extern int screen_prompt_end;       // where the prompt ends in row 0 as the screen shows it
+extern int display_lowest_row;      // lowest row of the line the cursor has reached
+extern int shown_image_last_row;    // last row of the shown image, drawn or not
+
+int display_top_row(void);
 
 void finish_display(void);
 void rub_out_at_end(int count);

@@ -36,6 +36,8 @@ int display_one_row_form = 0;
 int wanted_row0_hidden = 0;
 int wanted_row0_prompt_end = 0;
 int screen_prompt_end = 0;
+int display_lowest_row = 0;
+int shown_image_last_row = 0;
 
 // Whether the shown and the wanted image begin with the modified-line mark.
 static int shown_marked = 0;
@@ -141,16 +143,30 @@ static void display_append(display_builder *b, const char *text, int length)
     b->out += length;
 }
 
-// Puts the prompt (or the message shown in its place) into the wanted
-// image, writing its earlier lines first when a full redraw is pending.
-static void display_put_prompt(display_builder *b)
+// Writes the lines of the prompt (or of the message in its place) that
+// come before the line's own row.
+static void display_write_head(void)
 {
     if (active_prompt == qr_prompt || prompt_tail != nullptr) {
-        if (forced_redraw && prompt_head != nullptr) {
+        if (prompt_head != nullptr) {
             output_chars(prompt_head, static_cast<int>(strlen(prompt_head)));
             // The head ends in a newline; the row below starts at the left.
             carriage_return();
         }
+        return;
+    }
+    const char *newline = strrchr(active_prompt, '\n');
+    if (newline == nullptr) return;
+    output_chars(active_prompt, static_cast<int>(newline - active_prompt) + 1);
+    if (newline == active_prompt || newline[-1] != '\r') carriage_return();
+}
+
+// Puts the prompt (or the message shown in its place) into the wanted
+// image, writing its earlier lines first when a full redraw is pending.
+static void display_put_prompt(display_builder *b)
+{
+    if (forced_redraw) display_write_head();
+    if (active_prompt == qr_prompt || prompt_tail != nullptr) {
         int length = prompt_tail ? static_cast<int>(strlen(prompt_tail)) : 0;
         if (length) display_append(b, prompt_tail, length);
         wanted_hidden_count = length - prompt_tail_width;
@@ -160,10 +176,6 @@ static void display_put_prompt(display_builder *b)
 
     const char *newline = strrchr(active_prompt, '\n');
     const char *line = newline ? newline + 1 : active_prompt;
-    if (newline && forced_redraw) {
-        output_chars(active_prompt, static_cast<int>(newline - active_prompt) + 1);
-        if (newline == active_prompt || newline[-1] != '\r') carriage_return();
-    }
     display_append(b, line, static_cast<int>(strlen(line)));
     wanted_hidden_count = 0;
 }
@@ -230,15 +242,51 @@ static void display_build(display_layout *layout, int multi_row)
     wanted_row_starts[b.row + 1] = b.out;
 }
 
-// Brings the screen up to date in the multi-row form.
+// The rows the line needs have scrolled off the top of the screen, and a
+// terminal cannot bring back what it scrolled away: start the line again on
+// a cleared screen (or below everything, without a clear capability), with
+// the screen's first row standing for the line's row top.
+static void display_start_again(int top)
+{
+    if (term_clear_screen != nullptr && term_clear_screen[0] != '\0') {
+        output_capability(term_clear_screen);
+    } else {
+        move_cursor_to_row(display_lowest_row);
+        output_char('\n');
+        output_capability(term_carriage_return);
+    }
+    cursor_row = top;
+    cursor_col = 0;
+    display_lowest_row = top;
+    shown_last_row = -1;  // every row compares as empty
+    shown_hidden_count = 0;
+    shown_first_row_width = 0;
+    screen_prompt_end = 0;
+    if (top == 0) display_write_head();
+}
+
+// Brings the screen up to date in the multi-row form.  A line taller than
+// the screen shows the rows that fit: its last rows, or, when the point is
+// above them, the rows from the point's row down.
 static void display_update_rows(const display_layout *layout)
 {
     static char empty_row[1] = {0};
+    int height = screen_height > 0 ? screen_height : layout->last_row + 1;
+    int top = layout->last_row - (height - 1);
+    if (top < 0) top = 0;
+    if (layout->cursor_row < top) top = layout->cursor_row;
+    int bottom = top + height - 1 < layout->last_row ? top + height - 1 : layout->last_row;
+    if (top < display_top_row()) display_start_again(top);
+    // Rows above the window that are still on the screen are brought up to
+    // date too: they stay in view when the rows below do not scroll them
+    // away (an empty last row is never reached).
+    if (display_top_row() < top) top = display_top_row();
+
     int old_hidden = shown_hidden_count;
     wanted_row0_hidden = wanted_hidden_count;
     wanted_row0_prompt_end = layout->prompt_end;
 
-    for (int r = 0; r <= layout->last_row; r++) {
+    for (int r = top; r <= bottom; r++) {
         char *old_text = empty_row;
         int old_length = 0;
         if (r <= shown_last_row) {
@@ -247,7 +295,7 @@ static void display_update_rows(const display_layout *layout)
         }
         empty_row[0] = '\0';
         update_row(old_text, wanted_image + wanted_row_starts[r], r, old_length,
-                   wanted_row_starts[r + 1] - wanted_row_starts[r], layout->last_row);
+                   wanted_row_starts[r + 1] - wanted_row_starts[r], bottom);
         if (r != 0) continue;
 
         // Row 0 now shows the wanted prompt.
@@ -260,17 +308,22 @@ static void display_update_rows(const display_layout *layout)
         shown_first_row_width = layout->last_row > 0 ? wanted_row_starts[1] - wanted_hidden_count : visible;
     }
 
-    // Rows the line no longer uses.
-    for (int r = layout->last_row + 1; r <= shown_last_row; r++) {
+    // Rows the line no longer uses.  A row the cursor never went down to
+    // holds nothing, and going there to clear it would scroll the screen.
+    for (int r = bottom + 1; r <= shown_last_row && r <= display_lowest_row; r++) {
         const char *text = shown_image + shown_row_starts[r];
         move_cursor_to_row(r);
         move_cursor_to_column(0, text);
-        if (r == shown_last_row)
-            clear_to_end_of_row(static_cast<int>(strlen(text)));
-        else
+        if (r == shown_last_row) {
+            // The shown image may go on below the rows that were in view.
+            int length = static_cast<int>(strlen(text));
+            clear_to_end_of_row(length < screen_width ? length : screen_width);
+        } else
             clear_to_end_of_row(screen_width);
     }
-    shown_last_row = layout->last_row;
+    // Rows below the window are not on the screen: the next redisplay finds
+    // them empty and draws them when they come into view.
+    shown_last_row = bottom;
 
     if (cursor_row != layout->cursor_row) {
         move_cursor_to_row(layout->cursor_row);
@@ -371,7 +424,8 @@ void qr_redisplay(void)
             forced_redraw = 0;
             display_update_rows(&layout);
         } else {
-            shown_last_row = layout.last_row;
+            int bottom = display_top_row() + (screen_height > 0 ? screen_height - 1 : layout.last_row);
+            shown_last_row = layout.last_row < bottom ? layout.last_row : bottom;
             screen_prompt_end = layout.prompt_end;
         }
     } else {
@@ -388,6 +442,7 @@ void qr_redisplay(void)
     shown_row_starts = wanted_row_starts;
     wanted_row_starts = rows;
     screen_is_current = 0;
+    shown_image_last_row = multi_row ? layout.last_row : 0;
     shown_hidden_count = display_one_row_form && scroll_margin != 0 ? 0 : wanted_hidden_count;
 }
 
@@ -406,6 +461,8 @@ int qr_on_new_line(void)
     shown_first_row_width = 0;
     screen_prompt_end = 0;
     shown_marked = 0;
+    display_lowest_row = 0;
+    shown_image_last_row = 0;
     return 0;
 }
 
@@ -428,6 +485,31 @@ int qr_reset_line_state(void)
 
 void finish_display(void)
 {
+    // Rows of a tall line below the part on the screen are written out, so
+    // that the accepted line stands whole above the cursor.
+    if (shown_image && !display_one_row_form) {
+        for (int r = shown_last_row + 1; r <= shown_image_last_row; r++) {
+            const char *text = shown_image + shown_row_starts[r];
+            int length = shown_row_starts[r + 1] - shown_row_starts[r];
+            const void *nul = length > 0 ? memchr(text, '\0', static_cast<size_t>(length)) : nullptr;
+            if (nul) length = static_cast<int>(static_cast<const char *>(nul) - text);
+            if (length < 0) length = 0;
+            if (cursor_row == r - 1 && term_autowrap && cursor_col == screen_width && length > 0) {
+                // The cursor hangs past the full row above: the first byte
+                // brings it down.
+                output_char(static_cast<unsigned char>(text[0]));
+                cursor_row = r;
+                cursor_col = 1;
+                if (r > display_lowest_row) display_lowest_row = r;
+            } else {
+                move_cursor_to_row(r);
+                move_cursor_to_column(0, text);
+            }
+            if (length > cursor_col) output_chars(text + cursor_col, length - cursor_col);
+            if (length > cursor_col) cursor_col = length;
+            shown_last_row = r;
+        }
+    }
     int row_above_full = 0;
     // A last row that is empty exists only because the row above it is
     // full (or ends in a newline): the fresh line is that row itself, wherever

@@ -85,13 +85,28 @@ void delete_screen_chars(int count)
     }
 }
 
+// The first row of the line still on the screen.  Going down past the
+// screen's last row scrolls the terminal, and rows that scroll off the top
+// cannot be reached again: once the cursor has been down to the line's row
+// R, the screen's last row holds R or a row below it, so every row above
+// R - (height - 1) is gone.
+int display_top_row(void)
+{
+    if (screen_height <= 0) return 0;
+    int top = display_lowest_row - (screen_height - 1);
+    return top > 0 ? top : 0;
+}
+
 void move_cursor_to_row(int row)
 {
-    if (cursor_row == row || row > screen_height) return;
+    // A row that has scrolled away cannot be reached; the cursor stays where
+    // it is rather than land on some other row while the record says it did.
+    if (cursor_row == row || row < display_top_row()) return;
     if (row > cursor_row) {
         for (int k = row - cursor_row; k > 0; k--) output_char('\n');
         output_capability(term_carriage_return);
         cursor_col = 0;
+        if (row > display_lowest_row) display_lowest_row = row;
     } else if (display_has(term_cursor_up)) {
         for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
     }
@@ -136,6 +151,7 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         output_char(first);
         cursor_col = 1;
         cursor_row++;
+        if (cursor_row > display_lowest_row) display_lowest_row = cursor_row;
         if (old_length > 0 && old_text[0] != '\0' && new_length > 0 && new_text[0] != '\0')
             old_text[0] = new_text[0];
     }

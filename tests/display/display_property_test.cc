@@ -1,7 +1,9 @@
 // Seeded random editing against the emulated terminal.  After every command
 // the screen must show the prompt (or the message in its place) followed by
 // the display form of the line, nothing else on the line's rows, and the
-// cursor at the point, on every terminal kind and screen size.
+// cursor at the point, on every terminal kind and screen size.  Lines grow
+// a few rows taller than the screen on purpose: the screen then shows a
+// full screen of consecutive rows of the line, the point's row among them.
 //
 // QUOREL_DISPLAY_STEPS sets the number of commands per run (default 300);
 // QUOREL_DISPLAY_SEED picks another seed.
@@ -57,6 +59,8 @@ struct Driver {
     std::string message_text;
     std::string log;           // what the last commands did, for failures
     bool output_meta_on = false;
+    bool ever_tall = false;    // the line has needed more rows than the screen has
+    int first_row = 0;         // screen row of the line's first row at the last check
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 };
@@ -111,12 +115,15 @@ int rows_needed(const std::string &line, const std::string &prompt)
     return static_cast<int>(layout_rows(img, index_of.back(), screen_width).rows.size());
 }
 
-// Whether a line of this content still fits below the prompt's head: the
-// engine keeps the line within the screen's height.
+// Rows a line may grow beyond the screen's height.
+const int kTallerThanScreen = 3;
+
+// Whether the driver lets a line of this content be made: lines reach a few
+// rows past the screen's height, and on one row a few hundred bytes.
 bool fits(const std::string &line, const std::string &prompt)
 {
     if (!multi_row_form()) return line.size() < 400;
-    return rows_needed(line, prompt) + driver.head_lines <= driver.pc->rows;
+    return rows_needed(line, prompt) + driver.head_lines <= driver.pc->rows + kTallerThanScreen;
 }
 
 bool fits(const std::string &line)
@@ -196,7 +203,6 @@ int driver_command(int, int)
         if (!driver.message) {
             char text[MESSAGE_BUFFER_SIZE];
             snprintf(text, sizeof text, "(arg: %d) ", driver.pick(100));
-            // Only a message that leaves the line on the screen.
             if (fits(line, text)) {
                 save_prompt_state();
                 driver.message = true;
@@ -232,21 +238,45 @@ int driver_command(int, int)
     return 0;
 }
 
-// Checks the multi-row picture: rows from the line's first screen row down
-// to the lowest row ever used.
-void check_rows(Session &s, int top, int lowest)
+// Checks the multi-row picture.  The cursor's row says where the line
+// stands: the point's row is there.  Until the line has needed more rows
+// than the screen has, its first row stays below the prompt's head; a line
+// that fits is shown whole; a taller one fills the screen with consecutive
+// rows.  Every other screen row is blank, except the head above the line.
+void check_rows(Session &s)
 {
     std::vector<int> index_of;
     auto img = current_image(&index_of);
     RowsPicture pic = layout_rows(img, index_of[qr_point], screen_width);
-    int last = top + static_cast<int>(pic.rows.size()) - 1;
-    if (lowest < last) lowest = last;
-    for (int r = top; r <= lowest && r < s.screen().rows(); r++) {
-        std::string want = r <= last ? rtrim(pic.rows[r - top]) : std::string();
-        ASSERT_EQ(visible(s.row(r)), visible(want)) << "screen row " << r;
-    }
-    ASSERT_EQ(s.cursor_row(), top + pic.cursor_row);
+    int height = s.screen().rows();
+    int count = static_cast<int>(pic.rows.size());
+    if (count + driver.head_lines > height) driver.ever_tall = true;
+    int first = s.cursor_row() - pic.cursor_row;
+    driver.first_row = first;
     ASSERT_EQ(s.cursor_col(), pic.cursor_col);
+    if (!driver.ever_tall) ASSERT_EQ(first, driver.head_lines) << "the line moved on the screen";
+    // An empty last row (after a newline or a full row) shows nothing; it
+    // need not be in view unless the cursor is on it.
+    int needed = count;
+    if (count > 1 && pic.rows.back().empty() && pic.cursor_row < count - 1) needed--;
+    if (needed <= height) {
+        // With the empty last row beyond the screen, either the first row
+        // or that empty row may be the one left out.
+        ASSERT_GE(first, count <= height ? 0 : -1) << "a line that fits lost its first row";
+        ASSERT_LE(first + needed, height) << "a line that fits lost its last row";
+    } else {
+        ASSERT_LE(first, 0) << "a tall line leaves the screen's first row unused";
+        ASSERT_GE(first + count, height) << "a tall line leaves the screen's last row unused";
+    }
+    for (int r = 0; r < height; r++) {
+        int line_row = r - first;
+        std::string want;
+        if (line_row >= 0 && line_row < count)
+            want = rtrim(pic.rows[line_row]);
+        else if (driver.head_lines && r == first - 1)
+            want = "top line";
+        ASSERT_EQ(visible(s.row(r)), visible(want)) << "screen row " << r << ", line row " << line_row << "\n" << s.screen().text();
+    }
 }
 
 // Checks the one-row picture: the window of the image that starts at the
@@ -353,7 +383,7 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
         for (int k = 0; k < 40; k++) keys += "\035";
         keys += RET;
 
-        int lowest = 0;
+        driver.ever_tall = false;
         bool first_key = true;
         s.on_each_key([&](int n) {
             // Before the first key the line stands wherever the last one
@@ -362,19 +392,14 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
                 first_key = false;
                 return;
             }
-            int top = driver.head_lines;
             SCOPED_TRACE("line " + std::to_string(line) + " key " + std::to_string(n) + " prompt '" +
                          visible(prompt) + "' line '" + visible(line_now()) + "' point " +
                          std::to_string(qr_point) + " after: " + driver.log);
-            if (driver.head_lines) ASSERT_EQ(s.row(0), "top line");
             if (multi_row_form()) {
-                check_rows(s, top, lowest);
-                std::vector<int> index_of;
-                auto img = current_image(&index_of);
-                int used = top + static_cast<int>(layout_rows(img, index_of[qr_point], screen_width).rows.size()) - 1;
-                if (used > lowest) lowest = used;
+                check_rows(s);
             } else {
-                check_one_row(s, top);
+                if (driver.head_lines) ASSERT_EQ(s.row(0), "top line");
+                check_one_row(s, driver.head_lines);
             }
         });
         LineResult r = s.read_line(prompt.c_str(), keys);
@@ -387,7 +412,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             driver.message = false;
         }
         // After accepting, the cursor is at the start of the row below the
-        // line's last row.
+        // line's last row (the screen's last row once the line has reached
+        // it), and the line's rows above it are the whole line.
         ASSERT_EQ(s.cursor_col(), 0) << "after accepting '" << visible(r.line) << "'";
         int below = driver.head_lines + 1;
         if (multi_row_form()) {
@@ -395,7 +421,12 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             auto img = model_image(false, model_prompt(accepted_prompt), r.line, output_meta != 0, true, &index_of);
             RowsPicture pic = layout_rows(img, index_of.back(), screen_width);
             int rows = static_cast<int>(pic.rows.size());
-            below = driver.head_lines + (rows > 1 && pic.rows.back().empty() ? rows - 1 : rows);
+            if (rows > 1 && pic.rows.back().empty()) rows--;
+            below = driver.first_row + rows;
+            if (below > pc.rows - 1) below = pc.rows - 1;
+            for (int k = 1; k <= rows && below - k >= 0; k++)
+                ASSERT_EQ(visible(s.row(below - k)), visible(rtrim(pic.rows[rows - k])))
+                    << "accepted line's row " << rows - k << " screen:\n" << s.screen().text();
         }
         if (below < pc.rows)
             ASSERT_EQ(s.cursor_row(), below) << "after accepting '" << visible(r.line) << "' prompt '"

@@ -116,6 +116,7 @@ public:
     // Called before each key is handed to the library in Feed::Typed mode,
     // after the screen has been brought up to date with the output so far;
     // the argument is the number of keys already read.
+    // The count keeps counting across read_line calls on the same session.
     void on_each_key(std::function<void(int)> check);
 
     Screen &screen();
