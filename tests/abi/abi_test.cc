@@ -15,7 +15,11 @@ namespace {
 // Components whose exports must all be present; a component joins this set
 // when its code lands in the library.
 const std::set<std::string> kBuiltComponents = {
-    "core/loop", "core/line", "keymaps/tables", "keymaps/funmap", "terminal/input", "services/undo",
+    "core/loop",        "core/line",         "keymaps/tables",   "keymaps/funmap",
+    "terminal/input",   "terminal/caps",     "terminal/modes",   "services/undo",
+    "services/killring", "display/prompt",   "display/redisplay", "display/message",
+    "bind/ops",         "bind/initfile",     "bind/variables",   "history/list",
+    "tilde/tilde",
 };
 
 struct ExportEntry {
