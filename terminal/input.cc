@@ -134,6 +134,9 @@ int qr_getc(FILE *stream)
     int fd = fileno(stream ? stream : stdin);
     if (fd < 0) return -1;
     for (;;) {
+        // A signal caught while the line is read is handled here, where
+        // nothing of the library is half done.
+        signals_wait_for_input(fd);
         unsigned char c;
         ssize_t n = read(fd, &c, 1);
         if (n == 1) return c;
@@ -155,6 +158,9 @@ int qr_getc(FILE *stream)
 
 int qr_read_key(void)
 {
+    // Every key taken is a safe point for a caught signal's clean-up,
+    // also when it comes from a pending key or a replayed macro.
+    signals_handle_pending();
     keys_in_sequence++;
 
     if (qr_pending_input != 0) {
@@ -172,6 +178,7 @@ int qr_read_key(void)
     }
 
     for (;;) {
+        signals_handle_pending();
         if (type_ahead_pop(&key)) return key;
         qr_event_hook();
         poll_keyboard();
@@ -194,6 +201,8 @@ void insert_typed_ahead(int key)
             break;
         }
         text[n++] = static_cast<char>(next);
+        // Gathered keys skip the dispatcher, so a recording takes them here.
+        if (macro_recording) macro_record_key(next);
     }
     text[n] = '\0';
     qr_insert_text(text);

@@ -102,6 +102,24 @@ int collect_arrived_input(void);
 
 // ---- Signals and locale ---------------------------------------------------
 
+// The handler installed for SIGINT, SIGALRM and SIGTERM while a line is
+// read: it only records the signal; the clean-up runs at the next safe point.
+void catch_signal(int sig);
+// Runs the clean-up and passes on every signal recorded since the last call;
+// the key reader calls it at each safe point.  Does nothing while the
+// handlers are not installed.
+void signals_handle_pending(void);
+// Waits until fd has input (or an error or end of input to report), handling
+// each caught signal that arrives meanwhile; returns at once while the
+// handlers are not installed.
+void signals_wait_for_input(int fd);
+
 int detect_eight_bit_locale(void);
+// The character-set part of a locale name and its length (the whole name
+// when it has no usable one).
+const char *find_codeset(const char *name, size_t *length);
+// The character-set part reduced to lower-case letters and digits, newly
+// allocated; null when memory runs out.
+char *normalize_codeset(const char *name);
 
 #endif

@@ -112,3 +112,16 @@ TEST(KeyboardMacro, AbortWhileRecordingKeepsWhatWasRecorded)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardMacro, KeysPastedWhileRecordingAreRecorded)
+{
+    Session s;
+    LineResult r = s.read_line("", C('x') + "(" + "abc" + C('x') + ")" + RET, Feed::Pasted);
+    EXPECT_EQ(r.line, "abc");
+    ASSERT_NE(macro_buffer, nullptr);
+    EXPECT_STREQ(macro_buffer, "abc");
+}
+
+}  // namespace

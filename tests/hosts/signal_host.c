@@ -1,0 +1,124 @@
+/*
+ * A host for end-to-end tests of signals while a line is read.  The first
+ * argument chooses the host's own dispositions for SIGINT, SIGALRM and
+ * SIGTERM:
+ *   default  all three left at their default action; the lines are read in
+ *            a child process, and this process reports how the child ended
+ *            as "[exit N]" or "[killed by N]"
+ *   ignore   SIGINT ignored, counting handlers for the other two
+ *   handler  counting handlers that return, for all three
+ * The process reading lines first prints "pid=N".  After each line it prints
+ *   [LINE] int=I alrm=A term=T during=D after=X
+ * with the number of each signal its handlers saw, the SIGINT disposition
+ * found by the startup hook while the line was read (ign, dfl, host, or
+ * library), and whether all three dispositions are the host's own again after
+ * the call (host or changed).  End of input prints [EOF].
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <quorel/quorel.h>
+
+static volatile sig_atomic_t int_count, alrm_count, term_count;
+static void (*host_disposition[3])(int);
+static const int host_signals[3] = {SIGINT, SIGALRM, SIGTERM};
+static const char *during = "none";
+
+static void count_signal(int sig)
+{
+    if (sig == SIGINT) int_count++;
+    if (sig == SIGALRM) alrm_count++;
+    if (sig == SIGTERM) term_count++;
+}
+
+static void (*current_disposition(int sig))(int)
+{
+    struct sigaction a;
+    sigaction(sig, NULL, &a);
+    return a.sa_handler;
+}
+
+static int look_at_sigint(void)
+{
+    void (*h)(int) = current_disposition(SIGINT);
+    if (h == SIG_IGN) during = "ign";
+    else if (h == SIG_DFL) during = "dfl";
+    else if (h == count_signal) during = "host";
+    else during = "library";
+    return 0;
+}
+
+static void set_disposition(int index, void (*handler)(int))
+{
+    struct sigaction a;
+    memset(&a, 0, sizeof a);
+    a.sa_handler = handler;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = SA_RESTART;
+    sigaction(host_signals[index], &a, NULL);
+    host_disposition[index] = handler;
+}
+
+static int read_lines(const char *prompt)
+{
+    printf("pid=%ld\n", (long)getpid());
+    fflush(stdout);
+    qr_startup_hook = look_at_sigint;
+    for (;;) {
+        char *line = quorel(prompt);
+        if (line == NULL) {
+            printf("[EOF]\n");
+            fflush(stdout);
+            return 0;
+        }
+        int same = 1;
+        for (int i = 0; i < 3; i++)
+            if (current_disposition(host_signals[i]) != host_disposition[i]) same = 0;
+        printf("[%s] int=%d alrm=%d term=%d during=%s after=%s\n", line, (int)int_count,
+               (int)alrm_count, (int)term_count, during, same ? "host" : "changed");
+        fflush(stdout);
+        free(line);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    const char *mode = argc > 1 ? argv[1] : "handler";
+    const char *prompt = argc > 2 ? argv[2] : "> ";
+
+    if (strcmp(mode, "default") == 0) {
+        /* The interrupt key reaches the whole foreground group: this
+         * process ignores it and outlives the child to report. */
+        signal(SIGINT, SIG_IGN);
+        pid_t child = fork();
+        if (child < 0) return 2;
+        if (child == 0) {
+            for (int i = 0; i < 3; i++) set_disposition(i, SIG_DFL);
+            return read_lines(prompt);
+        }
+        int status;
+        while (waitpid(child, &status, 0) < 0)
+            if (errno != EINTR) return 2;
+        if (WIFSIGNALED(status)) printf("[killed by %d]\n", WTERMSIG(status));
+        else printf("[exit %d]\n", WEXITSTATUS(status));
+        fflush(stdout);
+        return 0;
+    }
+    if (strcmp(mode, "ignore") == 0) {
+        set_disposition(0, SIG_IGN);
+        set_disposition(1, count_signal);
+        set_disposition(2, count_signal);
+        return read_lines(prompt);
+    }
+    if (strcmp(mode, "handler") == 0) {
+        for (int i = 0; i < 3; i++) set_disposition(i, count_signal);
+        return read_lines(prompt);
+    }
+    return 2;
+}

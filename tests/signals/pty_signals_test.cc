@@ -1,0 +1,169 @@
+// End to end on a pseudo-terminal: an interrupt typed at the terminal, or an
+// alarm or termination sent to the host, while a line is being edited.
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness/harness.h"
+
+using qrtest::C;
+using qrtest::M;
+using qrtest::PtyHost;
+using qrtest::RET;
+
+namespace {
+
+std::vector<std::string> host_command(const std::string &mode)
+{
+    return {qrtest::build_dir() + "/tests/hosts/signal_host", mode, "> "};
+}
+
+bool wait_row(PtyHost &host, int row, const std::string &text)
+{
+    return host.wait_for([&](const qrtest::Screen &s) { return s.row(row) == text; });
+}
+
+// The process id of the process reading lines, from its "pid=N" line.
+pid_t host_pid(PtyHost &host)
+{
+    if (!host.wait_for([](const qrtest::Screen &s) { return s.row(0).rfind("pid=", 0) == 0 && s.row(1) == ">"; }))
+        return -1;
+    return static_cast<pid_t>(atol(host.screen().row(0).c_str() + 4));
+}
+
+// True while the terminal is in the character-at-a-time editing mode.
+bool in_editing_mode(const struct termios &t)
+{
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
+}
+
+// Delivers sig to the host: the interrupt as the terminal's interrupt key,
+// the others with kill.
+void send_signal(PtyHost &host, pid_t pid, int sig)
+{
+    if (sig == SIGINT)
+        host.type(C('c'));
+    else
+        kill(pid, sig);
+}
+
+const char *signal_name(int sig)
+{
+    return sig == SIGINT ? "SIGINT" : sig == SIGALRM ? "SIGALRM" : "SIGTERM";
+}
+
+TEST(SignalsEndToEnd, DefaultActionEndsTheHostWithTheTerminalRestored)
+{
+    for (int sig : {SIGINT, SIGALRM, SIGTERM}) {
+        SCOPED_TRACE(signal_name(sig));
+        PtyHost host(host_command("default"), 10, 60);
+        pid_t pid = host_pid(host);
+        ASSERT_GT(pid, 0);
+        host.type("abc");
+        ASSERT_TRUE(wait_row(host, 1, "> abc"));
+        EXPECT_TRUE(in_editing_mode(host.modes()));
+
+        send_signal(host, pid, sig);
+        EXPECT_TRUE(host.wait_for_text("[killed by " + std::to_string(sig) + "]"));
+        EXPECT_EQ(host.wait_exit(), 0);
+        EXPECT_TRUE(qrtest::same_modes(host.modes(), host.initial_modes()));
+    }
+}
+
+TEST(SignalsEndToEnd, IgnoredInterruptStaysIgnoredDuringAndAfter)
+{
+    PtyHost host(host_command("ignore"), 10, 60);
+    ASSERT_GT(host_pid(host), 0);
+    host.type("ab");
+    ASSERT_TRUE(wait_row(host, 1, "> ab"));
+    host.type(C('c'));
+    host.type("c" + RET);
+    ASSERT_TRUE(wait_row(host, 2, "[abc] int=0 alrm=0 term=0 during=ign after=host"));
+    ASSERT_TRUE(wait_row(host, 3, ">"));
+    host.type(C('d'));
+    ASSERT_TRUE(host.wait_for_text("[EOF]"));
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_TRUE(qrtest::same_modes(host.modes(), host.initial_modes()));
+}
+
+TEST(SignalsEndToEnd, InterruptWithAReturningHandlerThenEditingGoesOn)
+{
+    PtyHost host(host_command("handler"), 10, 60);
+    ASSERT_GT(host_pid(host), 0);
+    host.type("abc");
+    ASSERT_TRUE(wait_row(host, 1, "> abc"));
+    host.type(C('c'));
+    host.type("d");
+    ASSERT_TRUE(wait_row(host, 1, "> abcd"));
+    EXPECT_TRUE(in_editing_mode(host.modes())) << "the terminal is taken back after the host's handler";
+
+    // The undo list was dropped with the interrupt: the first undo takes
+    // back "d", the second has nothing left.
+    host.type(C('_') + C('_') + RET);
+    ASSERT_TRUE(wait_row(host, 2, "[abc] int=1 alrm=0 term=0 during=library after=host"));
+
+    // The handlers are in place again for the next line.
+    ASSERT_TRUE(wait_row(host, 3, ">"));
+    host.type("ok");
+    ASSERT_TRUE(wait_row(host, 3, "> ok"));
+    host.type(C('c'));
+    host.type(RET);
+    ASSERT_TRUE(wait_row(host, 4, "[ok] int=2 alrm=0 term=0 during=library after=host"));
+    ASSERT_TRUE(wait_row(host, 5, ">"));
+    host.type(C('d'));
+    ASSERT_TRUE(host.wait_for_text("[EOF]"));
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_TRUE(qrtest::same_modes(host.modes(), host.initial_modes()));
+}
+
+struct ClearCase {
+    const char *what;
+    std::string before;  // keys typed before the signal
+    std::string shown;   // what row 1 shows once they are handled
+    std::string after;   // keys typed after it
+    int sig;
+    std::string line;    // the line returned
+};
+
+TEST(SignalsEndToEnd, OnlyTheInterruptDropsArgumentUndoAndMacros)
+{
+    // One key recorded: keys that arrive together are not all recorded
+    // one by one, which is beside the point here.
+    const std::string macro_before = C('x') + "(" + "a";
+    const std::string macro_after = C('x') + ")" + C('x') + "e" + RET;
+    const ClearCase cases[] = {
+        {"numeric argument", M('5'), "(arg: 5)", "x" + RET, SIGINT, "x"},
+        {"numeric argument", M('5'), "(arg: 5)", "x" + RET, SIGALRM, "xxxxx"},
+        {"numeric argument", M('5'), "(arg: 5)", "x" + RET, SIGTERM, "xxxxx"},
+        {"undo list", "abc", "> abc", C('_') + RET, SIGINT, "abc"},
+        {"undo list", "abc", "> abc", C('_') + RET, SIGALRM, ""},
+        {"undo list", "abc", "> abc", C('_') + RET, SIGTERM, ""},
+        {"macro recording", macro_before, "> a", macro_after, SIGINT, "a"},
+        {"macro recording", macro_before, "> a", macro_after, SIGALRM, "aa"},
+        {"macro recording", macro_before, "> a", macro_after, SIGTERM, "aa"},
+    };
+    for (const ClearCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " with " + signal_name(c.sig));
+        PtyHost host(host_command("handler"), 10, 60);
+        pid_t pid = host_pid(host);
+        ASSERT_GT(pid, 0);
+        host.type(c.before);
+        ASSERT_TRUE(wait_row(host, 1, c.shown));
+        send_signal(host, pid, c.sig);
+        host.type(c.after);
+
+        std::string counts = std::string(" int=") + (c.sig == SIGINT ? "1" : "0") +
+                             " alrm=" + (c.sig == SIGALRM ? "1" : "0") +
+                             " term=" + (c.sig == SIGTERM ? "1" : "0");
+        EXPECT_TRUE(host.wait_for_text("[" + c.line + "]" + counts + " during=library after=host"))
+            << host.screen().text();
+        EXPECT_TRUE(in_editing_mode(host.modes())) << "editing mode for the next line";
+    }
+}
+
+}  // namespace
