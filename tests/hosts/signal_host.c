@@ -23,6 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <quorel/quorel.h>
 
 static volatile sig_atomic_t int_count, alrm_count, term_count;
@@ -30,11 +33,16 @@ static void (*host_disposition[3])(int);
 static const int host_signals[3] = {SIGINT, SIGALRM, SIGTERM};
 static const char *during = "none";
 
+/* When QUOREL_SIGNAL_MARK names a file, each handled signal appends a byte
+ * to it, so a test can tell that the handler has run before it types on. */
+static int mark_fd = -1;
+
 static void count_signal(int sig)
 {
     if (sig == SIGINT) int_count++;
     if (sig == SIGALRM) alrm_count++;
     if (sig == SIGTERM) term_count++;
+    if (mark_fd >= 0) (void)!write(mark_fd, "s", 1);
 }
 
 static void (*current_disposition(int sig))(int)
@@ -91,6 +99,9 @@ int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "handler";
     const char *prompt = argc > 2 ? argv[2] : "> ";
+    const char *mark = getenv("QUOREL_SIGNAL_MARK");
+
+    if (mark != NULL && mark[0] != '\0') mark_fd = open(mark, O_WRONLY | O_APPEND | O_CREAT, 0600);
 
     if (strcmp(mode, "default") == 0) {
         /* The interrupt key reaches the whole foreground group: this

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "harness/harness.h"
 
 using qrtest::C;
@@ -52,6 +55,33 @@ void send_signal(PtyHost &host, pid_t pid, int sig)
         kill(pid, sig);
 }
 
+// A new empty file for the host's handlers to mark (QUOREL_SIGNAL_MARK).
+std::string new_mark_file()
+{
+    char path[] = "/tmp/quorel-signal-mark-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+// Size of the file the host's handlers mark, one byte per handled signal.
+long marks_in(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+// Delivers sig and waits until the host's handler has run and the library
+// has taken the terminal back.  Keys typed before then could be read ahead
+// of the signal, or echoed by the terminal while it is the host's again.
+bool signal_and_wait(PtyHost &host, pid_t pid, int sig, const std::string &mark, long handled_before)
+{
+    send_signal(host, pid, sig);
+    return host.wait_for([&](const qrtest::Screen &) {
+        return marks_in(mark) > handled_before && in_editing_mode(host.modes());
+    });
+}
+
 const char *signal_name(int sig)
 {
     return sig == SIGINT ? "SIGINT" : sig == SIGALRM ? "SIGALRM" : "SIGTERM";
@@ -93,11 +123,13 @@ TEST(SignalsEndToEnd, IgnoredInterruptStaysIgnoredDuringAndAfter)
 
 TEST(SignalsEndToEnd, InterruptWithAReturningHandlerThenEditingGoesOn)
 {
-    PtyHost host(host_command("handler"), 10, 60);
-    ASSERT_GT(host_pid(host), 0);
+    std::string mark = new_mark_file();
+    PtyHost host(host_command("handler"), 10, 60, {"QUOREL_SIGNAL_MARK=" + mark});
+    pid_t pid = host_pid(host);
+    ASSERT_GT(pid, 0);
     host.type("abc");
     ASSERT_TRUE(wait_row(host, 1, "> abc"));
-    host.type(C('c'));
+    ASSERT_TRUE(signal_and_wait(host, pid, SIGINT, mark, 0));
     host.type("d");
     ASSERT_TRUE(wait_row(host, 1, "> abcd"));
     EXPECT_TRUE(in_editing_mode(host.modes())) << "the terminal is taken back after the host's handler";
@@ -111,7 +143,7 @@ TEST(SignalsEndToEnd, InterruptWithAReturningHandlerThenEditingGoesOn)
     ASSERT_TRUE(wait_row(host, 3, ">"));
     host.type("ok");
     ASSERT_TRUE(wait_row(host, 3, "> ok"));
-    host.type(C('c'));
+    ASSERT_TRUE(signal_and_wait(host, pid, SIGINT, mark, 1));
     host.type(RET);
     ASSERT_TRUE(wait_row(host, 4, "[ok] int=2 alrm=0 term=0 during=library after=host"));
     ASSERT_TRUE(wait_row(host, 5, ">"));
@@ -119,6 +151,7 @@ TEST(SignalsEndToEnd, InterruptWithAReturningHandlerThenEditingGoesOn)
     ASSERT_TRUE(host.wait_for_text("[EOF]"));
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(qrtest::same_modes(host.modes(), host.initial_modes()));
+    unlink(mark.c_str());
 }
 
 struct ClearCase {
@@ -149,12 +182,13 @@ TEST(SignalsEndToEnd, OnlyTheInterruptDropsArgumentUndoAndMacros)
     };
     for (const ClearCase &c : cases) {
         SCOPED_TRACE(std::string(c.what) + " with " + signal_name(c.sig));
-        PtyHost host(host_command("handler"), 10, 60);
+        std::string mark = new_mark_file();
+        PtyHost host(host_command("handler"), 10, 60, {"QUOREL_SIGNAL_MARK=" + mark});
         pid_t pid = host_pid(host);
         ASSERT_GT(pid, 0);
         host.type(c.before);
         ASSERT_TRUE(wait_row(host, 1, c.shown));
-        send_signal(host, pid, c.sig);
+        ASSERT_TRUE(signal_and_wait(host, pid, c.sig, mark, 0));
         host.type(c.after);
 
         std::string counts = std::string(" int=") + (c.sig == SIGINT ? "1" : "0") +
@@ -163,6 +197,7 @@ TEST(SignalsEndToEnd, OnlyTheInterruptDropsArgumentUndoAndMacros)
         EXPECT_TRUE(host.wait_for_text("[" + c.line + "]" + counts + " during=library after=host"))
             << host.screen().text();
         EXPECT_TRUE(in_editing_mode(host.modes())) << "editing mode for the next line";
+        unlink(mark.c_str());
     }
 }
 
