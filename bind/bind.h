@@ -4,9 +4,7 @@
 #define QUOREL_BIND_BIND_H
 
 #include "core/common.h"
-
-// The keymap in which top-level keys are looked up (owned by the keymaps).
-extern qr_keymap current_keymap;
+#include "keymaps/keymaps.h"
 
 // ---- Settings driven by the init file's variables --------------------------
 

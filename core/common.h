@@ -25,11 +25,9 @@ char *xstrndup(const char *text, size_t n);
 // take an unsigned char value, so every test goes through these.
 static inline int byte_of(int c) { return c & 0xff; }
 static inline int is_alnum_byte(int c) { return isalnum((unsigned char)c); }
-static inline int is_alpha_byte(int c) { return isalpha((unsigned char)c); }
 static inline int is_digit_byte(int c) { return c >= '0' && c <= '9'; }
 static inline int is_upper_byte(int c) { return isupper((unsigned char)c); }
 static inline int is_lower_byte(int c) { return islower((unsigned char)c); }
-static inline int is_space_byte(int c) { return isspace((unsigned char)c); }
 static inline int is_print_byte(int c) { return isprint((unsigned char)c); }
 static inline int to_lower_byte(int c) { return tolower((unsigned char)c); }
 static inline int to_upper_byte(int c) { return toupper((unsigned char)c); }
@@ -37,8 +35,6 @@ static inline int to_upper_byte(int c) { return toupper((unsigned char)c); }
 // Control and meta notation for key codes.
 static inline int ctrl_key(int c) { return c & 0x1f; }
 static inline int meta_key(int c) { return c | 0x80; }
-static inline int is_meta_key(int c) { return c >= 128 && c <= 255; }
-static inline int unmeta_key(int c) { return c & 0x7f; }
 
 #define ESC_KEY 27
 #define DEL_KEY 127

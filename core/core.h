@@ -31,7 +31,6 @@ char *finish_line(int end_of_input);
 int dispatch_key(int key, qr_keymap map);
 void reset_numeric_arg(void);
 int numeric_arg_loop(void);
-[[noreturn]] void abort_to_top_level_jump(void);
 // Returns to the start of the current loop step; outside a loop step it does
 // the clean-up part only and returns to its caller.
 void abort_to_top_level(void);

@@ -14,6 +14,7 @@
 #include "core/history_nav.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 #include "services/services.h"
 #include "terminal/terminal.h"
 #include "vi/vi.h"
@@ -40,10 +41,6 @@ int library_initialized = 0;
 static jmp_buf top_level_jump;
 // Non-zero while process_one_key runs, so that top_level_jump is valid.
 static int top_level_valid = 0;
-
-extern qr_keymap current_keymap;
-extern const char *qr_completer_word_break_characters;
-extern const char *qr_basic_word_break_characters;
 
 int current_count(void)
 {
@@ -98,7 +95,6 @@ void first_time_initialize(void)
     }
 
     select_mode_keymap();
-    extern void bind_ansi_cursor_keys(void);
     bind_ansi_cursor_keys();
     send_meta_on();
 

@@ -5,6 +5,7 @@
 #include "bind/bind.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 
 qr_keymap current_keymap = emacs_standard_keymap;
 

@@ -92,12 +92,6 @@ int save_to_kill_ring(char *text, int append)
     return 0;
 }
 
-// Puts a kill on the ring; before says it goes in front when joined.
-void kill_ring_add(char *text, int before)
-{
-    save_to_kill_ring(text, !before);
-}
-
 // Keeps a position a host passed within the line.
 static int killring_clamp(int where)
 {

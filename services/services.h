@@ -30,10 +30,8 @@ extern int kill_ring_count;
 extern int kill_ring_current;   // the entry yank inserts
 
 // Adds text (taken over) to the kill ring, joining it onto the newest entry
-// when the previous command was a kill; before says it goes in front.
-void kill_ring_add(char *text, int before);
-// The same with the opposite flag: append puts the text after the newest
-// entry's when joining.
+// when the previous command was a kill: after it when append is set, else
+// in front of it.
 int save_to_kill_ring(char *text, int append);
 // Saves the text between point and mark, deleting it when asked.  Returns
 // -1 (with the bell) when the mark is below 0.

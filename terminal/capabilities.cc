@@ -44,7 +44,6 @@
 #include "terminal/terminal.h"
 #include "tilde/tilde.h"
 
-extern qr_keymap current_keymap;
 
 // The termcap layer's switch between the numbers written in a description
 // and its own idea of the screen size (from LINES, COLUMNS and the window of

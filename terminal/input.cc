@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 #include "services/services.h"
 #include "terminal/terminal.h"
 
@@ -18,8 +19,6 @@ int qr_pending_input = 0;
 int (*qr_event_hook)(void) = nullptr;
 int (*qr_getc_function)(FILE *stream) = qr_getc;
 FILE *qr_instream = nullptr;
-
-extern qr_keymap current_keymap;
 
 // A ring of TYPE_AHEAD_SIZE slots; one always stays empty, so it holds at
 // most TYPE_AHEAD_SIZE - 1 keys.

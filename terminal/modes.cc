@@ -128,18 +128,6 @@ void restore_terminal_mode(void)
     if (fd >= 0 && set_tty_settings(fd, &saved_tty_settings) == 0) terminal_prepared = 0;
 }
 
-// The prepare operation under its older name.
-void prepare_terminal(int meta)
-{
-    prepare_terminal_mode(meta);
-}
-
-// The restore operation under its older name.
-void restore_terminal(void)
-{
-    restore_terminal_mode();
-}
-
 // Resumes output that flow control suspended on the output terminal.
 int restart_output(void)
 {

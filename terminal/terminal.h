@@ -75,9 +75,6 @@ void bind_tty_special_chars(qr_keymap map);
 // The defaults of qr_prep_term_function and qr_deprep_term_function.
 void prepare_terminal_mode(int meta);
 void restore_terminal_mode(void);
-// The same two operations under their older names.
-void prepare_terminal(int meta);
-void restore_terminal(void);
 int get_tty_settings(int fd, struct termios *settings);
 int set_tty_settings(int fd, const struct termios *settings);
 void prepare_tty_settings(int meta, const struct termios *saved, struct termios *working);

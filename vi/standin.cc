@@ -2,11 +2,10 @@
 // overrides these weak definitions.
 #include "core/core.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 #include "vi/vi.h"
 
 #define STANDIN __attribute__((weak))
-
-extern qr_keymap current_keymap;
 
 STANDIN void vi_reset_marks(void) {}
 STANDIN void vi_keep_point_off_end(void)

@@ -74,11 +74,7 @@ TEST(FindSubstringNocase, FindsFirstPlace)
 TEST(TildeExpandCommand, ExpandsTheWordAtPoint)
 {
     setenv("HOME", "/home/tester", 1);
-    struct Case {
-        const char *what;
-        std::string keys;
-        std::string line;
-    } cases[] = {
+    expect_key_cases({
         {"point right after a lone tilde", "ls ~" + M('~'), "ls /home/tester"},
         {"point inside the word", "cat ~/src" + C('b') + C('b') + M('&'), "cat /home/tester/src"},
         {"point on the tilde", "cat ~/src" + C('a') + times(4, C('f')) + M('~'), "cat /home/tester/src"},
@@ -87,13 +83,7 @@ TEST(TildeExpandCommand, ExpandsTheWordAtPoint)
         {"tilde not at word start", "x~" + C('a') + M('~'), "x~"},
         {"undo restores the word", "ls ~/x" + M('~') + C('_'), "ls ~/x"},
         {"unknown user stays", "ls ~no-such-user-here/x" + M('~'), "ls ~no-such-user-here/x"},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("$ ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.what;
-        EXPECT_EQ(r.bells, 0) << c.what;
-    }
+    }, "$ ");
 }
 
 TEST(TtyStatus, RingsTheBellOnly)

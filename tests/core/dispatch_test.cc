@@ -7,11 +7,10 @@
 #include "core/core.h"
 #include "harness/harness.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 #include "services/services.h"
 
 using namespace qrtest;
-
-extern qr_keymap current_keymap;
 
 namespace {
 
@@ -40,22 +39,12 @@ const std::string REC = C('o');
 
 TEST(NumericArgument, MetaDigitsAccumulateEitherWay)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-    } cases[] = {
+    expect_key_cases({
         {"single meta bytes", meta('1') + meta('2') + "x", std::string(12, 'x')},
         {"ESC sequences", M('1') + M('2') + "x", std::string(12, 'x')},
         {"minus after digits ends the argument", M('5') + "-", "-----"},
         {"plain digits after M-digit", M('3') + "4x", std::string(34, 'x')},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, 0) << c.name;
-    }
+    }, "");
 }
 
 TEST(NumericArgument, NegativeArgumentsFromMetaMinus)

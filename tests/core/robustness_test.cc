@@ -6,10 +6,9 @@
 #include "core/core.h"
 #include "harness/harness.h"
 #include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
 
 using namespace qrtest;
-
-extern qr_keymap current_keymap;
 
 namespace {
 

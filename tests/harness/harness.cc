@@ -17,6 +17,8 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern "C" {
 #include <vterm.h>
 }
@@ -387,6 +389,16 @@ int Session::bells_so_far() const
     for (char c : impl_->stderr_so_far())
         if (c == '\a') n++;
     return n;
+}
+
+void expect_key_cases(const std::vector<KeyCase> &cases, const char *prompt)
+{
+    for (const KeyCase &c : cases) {
+        Session s;
+        LineResult r = s.read_line(prompt, c.keys + RET);
+        EXPECT_EQ(r.line, c.line) << c.name << ": " << describe_keys(c.keys);
+        EXPECT_EQ(r.bells, c.bells) << c.name << ": " << describe_keys(c.keys);
+    }
 }
 
 // ---- Pseudo-terminal hosts -----------------------------------------------------------

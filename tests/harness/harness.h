@@ -131,6 +131,19 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// One row of a key table: typing keys on a fresh line, then Return, gives
+// line and rings the bell bells times.
+struct KeyCase {
+    std::string name;
+    std::string keys;
+    std::string line;
+    int bells = 0;
+};
+
+// Runs each row in a fresh Session with the prompt (Feed::Typed) and checks
+// the returned line and the bells, naming the row and its keys on failure.
+void expect_key_cases(const std::vector<KeyCase> &cases, const char *prompt = "> ");
+
 // ---- End to end on a pseudo-terminal -----------------------------------------
 
 class PtyHost {

@@ -67,12 +67,7 @@ TEST(HistoryNav, WalkingBackAndForthGivesTheTypedLineBack)
 TEST(HistoryNav, CountsAndTheEnds)
 {
     add_lines({"one", "two", "three"});
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"a count past the oldest stops there", M('1') + M('0') + C('p'), "one", 0},
         {"then one more rings", M('1') + M('0') + C('p') + C('p'), "one", 1},
         {"a negative count goes the other way", C('p') + C('p') + M('-') + C('p'), "three", 0},
@@ -84,36 +79,19 @@ TEST(HistoryNav, CountsAndTheEnds)
         {"end-of-history from an entry", "x" + C('p') + C('p') + M('>'), "x", 0},
         {"end-of-history on the typed line rings", "x" + M('>'), "x", 1},
         {"the arrow keys walk too", "x" + UP + UP + DOWN, "three", 0},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
 }
 
 TEST(HistoryNav, AnEmptyHistoryKeepsTheTypedLine)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"previous rings; end-of-history gives the line back", "abc" + C('p') + M('>'), "abc", 1},
         // Text typed after the refused move must not be replaced by the
         // copy put aside before it.
         {"typing after the refusal, then next", "abc" + C('p') + "def" + C('n'), "abcdef", 1},
         {"typing after the refusal, then end", "abc" + C('p') + "def" + M('>'), "abcdef", 1},
         {"beginning-of-history", "abc" + M('<') + "d" + M('>'), "abcd", 1},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
     // Undo still works back to the start of the line after all that.
     Session s;
     LineResult r = s.read_line("> ", "abc" + C('p') + "def" + C('n') + M('r') + RET);

@@ -33,12 +33,7 @@ TEST(UndoKeys, TwentyFiveTypedKeysUndoInTwoSteps)
 
 TEST(UndoKeys, EachCommandIsOneStep)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"a transposition", "ab" + C('t') + C('_'), "ab", 0},
         {"a yank", "abc" + C('u') + C('y') + C('_'), "", 0},
         {"a yank, then the kill before it", "abc" + C('u') + C('y') + C('_') + C('_'), "abc", 0},
@@ -47,34 +42,17 @@ TEST(UndoKeys, EachCommandIsOneStep)
         {"a count beyond the list rings once", "a" + C('b') + "b" + M('5') + C('_'), "", 1},
         {"a negative count does nothing", "ab" + M('-') + C('_'), "ab", 0},
         {"C-x C-u is undo too", "ab" + C('x') + C('u'), "", 0},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name << ": " << describe_keys(c.keys);
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
 }
 
 TEST(UndoKeys, RevertLineRestoresTheLineAsItBegan)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"after several edits", "abc" + C('b') + "X" + C('a') + C('d') + C('e') + DEL + "yz" + M('r'), "", 0},
         {"then typing again", "abc" + M('r') + "q", "q", 0},
         {"nothing to revert rings", M('r'), "", 1},
         {"M-C-r is revert-line too", "abc" + M(C('r')), "", 0},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
 }
 
 // ---- The list itself ---------------------------------------------------------------

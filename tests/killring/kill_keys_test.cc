@@ -36,11 +36,7 @@ const std::string WORDS = "one two three";
 
 TEST(KillKeys, ConsecutiveKillsJoinAndYankBringsThemBack)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-    } cases[] = {
+    expect_key_cases({
         {"kill-word three times forward", WORDS + C('a') + times(3, M('d')) + C('y'), WORDS},
         {"backward kills go in front", WORDS + times(2, M(DEL)) + C('a') + C('y'), "two threeone "},
         {"unix-word-rubout twice", WORDS + C('w') + C('w') + C('a') + C('y'), "two threeone "},
@@ -50,13 +46,7 @@ TEST(KillKeys, ConsecutiveKillsJoinAndYankBringsThemBack)
         {"a huge count kills to the end", "ab cd" + C('a') + M('9') + M('9') + M('9') + M('d') + C('y') + C('y'),
          "ab cdab cd"},
         {"a negative count kills backward", "ab cd" + M('-') + M('d') + C('a') + C('y'), "cdab "},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name << ": " << describe_keys(c.keys);
-        EXPECT_EQ(r.bells, 0) << c.name;
-    }
+    });
 }
 
 TEST(KillKeys, KillsShowOnTheScreenAsTheyHappen)
@@ -90,22 +80,12 @@ TEST(KillKeys, YankPopCyclesThroughTheRing)
 
 TEST(KillKeys, YankPopRefusesAfterAnyOtherCommand)
 {
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-    } cases[] = {
-        {"after typing", "abc" + C('u') + C('y') + "x" + M('y'), "abcx"},
-        {"after a motion", "abc" + C('u') + C('y') + C('b') + M('y'), "abc"},
-        {"after a deletion", "abc" + C('u') + C('y') + DEL + M('y'), "ab"},
-        {"with nothing yanked", "abc" + C('u') + M('y'), ""},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, 1) << c.name;
-    }
+    expect_key_cases({
+        {"after typing", "abc" + C('u') + C('y') + "x" + M('y'), "abcx", 1},
+        {"after a motion", "abc" + C('u') + C('y') + C('b') + M('y'), "abc", 1},
+        {"after a deletion", "abc" + C('u') + C('y') + DEL + M('y'), "ab", 1},
+        {"with nothing yanked", "abc" + C('u') + M('y'), "", 1},
+    });
 }
 
 TEST(KillKeys, YankWithAnEmptyRingRingsAndChangesNothing)
@@ -151,12 +131,7 @@ TEST(YankArgKeys, YankLastArgWalksBackAndTurnsRound)
 {
     add_history("ls -l /tmp");
     add_history("cat notes.txt");
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"last word of the previous line", M('.'), "notes.txt", 0},
         {"again: the line before", M('.') + M('.'), "/tmp", 0},
         {"M-_ is the same command", M('_') + M('_'), "/tmp", 0},
@@ -164,38 +139,21 @@ TEST(YankArgKeys, YankLastArgWalksBackAndTurnsRound)
         {"M-- turns back toward newer lines", M('.') + M('.') + M('-') + M('.'), "notes.txt", 0},
         {"an explicit argument picks the word", M('0') + M('.'), "cat", 0},
         {"after typed text", "x " + M('.') + M('.'), "x /tmp", 0},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
 }
 
 TEST(YankArgKeys, YankNthArgPicksAWordOfThePreviousLine)
 {
     add_history("ls -l /tmp");
     const std::string nth = M(C('y'));
-    struct Case {
-        const char *name;
-        std::string keys;
-        std::string line;
-        int bells;
-    } cases[] = {
+    expect_key_cases({
         {"default: the first argument", nth, "-l", 0},
         {"0: the command word", M('0') + nth, "ls", 0},
         {"36: the last word", M('3') + M('6') + nth, "/tmp", 0},
         {"no such word", M('5') + nth, "", 1},
         {"a huge count", M('9') + M('9') + M('9') + M('9') + M('9') + M('9') + M('9') + M('9') + M('9') + M('9') + nth, "", 1},
         {"one undo takes the word back", "a" + nth + C('_'), "a", 0},
-    };
-    for (const Case &c : cases) {
-        Session s;
-        LineResult r = s.read_line("> ", c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name;
-        EXPECT_EQ(r.bells, c.bells) << c.name;
-    }
+    });
 }
 
 TEST(YankArgKeys, ARepeatAfterAPressThatInsertedNothingKeepsOtherEdits)

@@ -240,13 +240,7 @@ TEST_F(RingTest, CopyWordCommandsSaveWordsWithoutSeparatorsOrMoving)
 
 TEST_F(RingTest, KillLineCommandsAndTheirNegativeCounts)
 {
-    struct Case {
-        command_fn command;
-        int count, point;
-        const char *line_after;
-        int point_after;
-        const char *saved;
-    } cases[] = {
+    expect_kill_cases("hello world", {
         {cmd_kill_line, 1, 6, "hello ", 6, "world"},
         {cmd_kill_line, 5, 0, "", 0, "hello world"},
         {cmd_kill_line, -1, 6, "world", 0, "hello "},
@@ -254,16 +248,7 @@ TEST_F(RingTest, KillLineCommandsAndTheirNegativeCounts)
         {cmd_backward_kill_line, -2, 6, "hello ", 6, "world"},
         {cmd_unix_line_discard, 1, 6, "world", 0, "hello "},
         {cmd_kill_whole_line, 1, 3, "", 0, "hello world"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << " at " << c.point);
-        other_command();
-        set_line("hello world", c.point);
-        EXPECT_EQ(run(c.command, c.count), 0);
-        EXPECT_EQ(line(), c.line_after);
-        EXPECT_EQ(qr_point, c.point_after);
-        EXPECT_EQ(current_entry(), c.saved);
-    }
+    });
 }
 
 TEST_F(RingTest, KillLineAtTheEndIsNoKill)
@@ -366,29 +351,14 @@ TEST_F(RingTest, WordKillsJoinIntoOneEntry)
 
 TEST_F(RingTest, WordKillsTakeAnyCount)
 {
-    struct Case {
-        command_fn command;
-        int count, point;
-        const char *line_after;
-        int point_after;
-        const char *saved;
-    } cases[] = {
+    expect_kill_cases("ab cd", {
         {cmd_kill_word, INT_MAX, 1, "a", 1, "b cd"},
         {cmd_kill_word, INT_MIN, 4, "d", 0, "ab c"},
         {cmd_kill_word, -2, 5, "", 0, "ab cd"},
         {cmd_backward_kill_word, INT_MAX, 4, "d", 0, "ab c"},
         {cmd_backward_kill_word, INT_MIN, 1, "a", 1, "b cd"},
         {cmd_backward_kill_word, -2, 0, "", 0, "ab cd"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << " at " << c.point);
-        other_command();
-        set_line("ab cd", c.point);
-        EXPECT_EQ(run(c.command, c.count), 0);
-        EXPECT_EQ(line(), c.line_after);
-        EXPECT_EQ(qr_point, c.point_after);
-        EXPECT_EQ(current_entry(), c.saved);
-    }
+    });
 }
 
 TEST_F(RingTest, EmptyRegionCopyKeepsKillsJoining)

@@ -105,6 +105,30 @@ protected:
         return kill_ring[kill_ring_current] != nullptr ? kill_ring[kill_ring_current] : "<null>";
     }
 
+    // One row of a kill-command table: the command with its count, run at
+    // point, leaves this line and point and this text as the current entry.
+    struct KillCase {
+        command_fn command;
+        int count, point;
+        const char *line_after;
+        int point_after;
+        const char *saved;
+    };
+
+    // Runs each row on a fresh copy of text, after a command that is no kill.
+    static void expect_kill_cases(const char *text, const std::vector<KillCase> &cases)
+    {
+        for (const KillCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << "count " << c.count << " at " << c.point);
+            other_command();
+            set_line(text, c.point);
+            EXPECT_EQ(run(c.command, c.count), 0);
+            EXPECT_EQ(line(), c.line_after);
+            EXPECT_EQ(qr_point, c.point_after);
+            EXPECT_EQ(current_entry(), c.saved);
+        }
+    }
+
     StderrCatcher bells_;
 };
 

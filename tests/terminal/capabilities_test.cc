@@ -23,7 +23,6 @@
 #include "terminal/terminal.h"
 #include "terminfo_fixture.h"
 
-extern qr_keymap current_keymap;
 
 namespace {
 
