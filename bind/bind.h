@@ -4,24 +4,8 @@
 #define QUOREL_BIND_BIND_H
 
 #include "core/common.h"
+#include "bind/settings.h"
 #include "keymaps/keymaps.h"
-
-// ---- Settings driven by the init file's variables --------------------------
-
-extern int completion_ignore_case;
-extern int convert_meta;
-extern int enable_keypad;
-extern int expand_tilde;
-extern int horizontal_scroll_mode;
-extern int input_meta;
-extern int mark_directories;
-extern int mark_modified_lines;
-extern int output_meta;
-extern int print_completions_horizontally;
-extern int show_all_if_ambiguous;
-extern int visible_stats;
-extern int bell_style;        // 0 none, 1 audible, 2 visible
-extern char *comment_begin;   // owned; null means "#"
 
 // One on/off variable: its name and the setting it drives.
 typedef struct boolean_variable {

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "terminal/terminal.h"

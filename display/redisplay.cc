@@ -6,7 +6,7 @@
 // row-update operations.
 #include <string.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "services/services.h"

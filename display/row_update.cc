@@ -7,7 +7,7 @@
 #include <string.h>
 #include <termcap.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
 #include "display/display.h"
 #include "terminal/terminal.h"
 

@@ -38,7 +38,8 @@
 #include <termcap.h>
 #include <unistd.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
+#include "keymaps/keymaps.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"

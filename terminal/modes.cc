@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"

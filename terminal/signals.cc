@@ -30,7 +30,7 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "bind/bind.h"
+#include "bind/settings.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "display/display.h"

@@ -194,8 +194,15 @@ TEST(SignalsEndToEnd, OnlyTheInterruptDropsArgumentUndoAndMacros)
         std::string counts = std::string(" int=") + (c.sig == SIGINT ? "1" : "0") +
                              " alrm=" + (c.sig == SIGALRM ? "1" : "0") +
                              " term=" + (c.sig == SIGTERM ? "1" : "0");
-        EXPECT_TRUE(host.wait_for_text("[" + c.line + "]" + counts + " during=library after=host"))
-            << host.screen().text();
+        const std::string report = "[" + c.line + "]" + counts + " during=library after=host";
+        EXPECT_TRUE(host.wait_for_text(report)) << host.screen().text();
+        // The modes are read once the host is back in the library for its
+        // next line: its prompt stands on the row below the report.
+        EXPECT_TRUE(host.wait_for([&](const qrtest::Screen &s) {
+            for (int r = 0; r + 1 < s.rows(); r++)
+                if (s.row(r) == report) return s.row(r + 1) == ">";
+            return false;
+        })) << host.screen().text();
         EXPECT_TRUE(in_editing_mode(host.modes())) << "editing mode for the next line";
         unlink(mark.c_str());
     }
