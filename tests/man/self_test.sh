@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a page check against a deliberately broken copy of the pages and
 # succeeds only when the check fails there and names the fault.
-#   self_test.sh lint|exports TEST_DIR SOURCE_DIR
+#   self_test.sh lint|exports|examples TEST_DIR SOURCE_DIR
 set -u
 kind=$1
 here=$2
@@ -23,6 +23,12 @@ exports)
     sed -i 's/history_truncate_file/xx_removed_xx/g' "$tmp/quorel_history.3"
     expect="history_truncate_file"
     sh "$here/check_exports.sh" "$src" "$tmp" >"$tmp/log" 2>&1
+    ;;
+examples)
+    # An example that calls a function with the wrong arguments.
+    sed -i 's/quorel("demo> ")/quorel("demo> ", 1)/' "$tmp/quorel.3"
+    expect="quorel"
+    sh "$here/compile_examples.sh" "$src" "$tmp" >"$tmp/log" 2>&1
     ;;
 *)
     echo "unknown check $kind" >&2
