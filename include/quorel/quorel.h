@@ -198,7 +198,7 @@ typedef int (*qr_char_is_quoted_fn)(char *line, int index);
 /* The default quoting function opens the first of
  * qr_completer_quote_characters before the name and escapes what that quote
  * cannot hold as it stands: inside double quotes a backslash goes before
- * '"', '\\', '$' and '`'; inside single quotes each "'" is written "'\\''".
+ * '"', '\', '$' and '`'; inside single quotes each "'" is written "'\''".
  * The closing quote is added after a single match. */
 typedef char *(*qr_quoting_fn)(char *match, int match_kind, char *quote_char);
 typedef char *(*qr_dequoting_fn)(char *text, int quote_char);
