@@ -282,8 +282,24 @@ static qr_completion_generator completion_generator(void)
     return qr_completion_entry_function != nullptr ? qr_completion_entry_function : filename_completion_function;
 }
 
+// What a completion holds while its listing asks its question.  Control-G
+// there returns to top level straight past qr_complete_internal, so the
+// list and the line copy are kept here and released by the next completion.
+static char **completion_list_held = nullptr;
+static char *completion_copy_held = nullptr;
+
+// Releases what an aborted completion left behind.
+static void completion_release_held(void)
+{
+    free_match_list(completion_list_held);
+    completion_list_held = nullptr;
+    free(completion_copy_held);
+    completion_copy_held = nullptr;
+}
+
 int qr_complete_internal(int what_to_do)
 {
+    completion_release_held();
     qr_filename_completion_desired = 0;
     qr_filename_quoting_desired = 1;
     qr_completion_type = what_to_do;
@@ -316,6 +332,8 @@ int qr_complete_internal(int what_to_do)
         return 0;
     }
     free(text);
+    completion_list_held = list;
+    completion_copy_held = before;
 
     switch (what_to_do) {
     case QR_COMPLETE_TAB:
@@ -340,16 +358,12 @@ int qr_complete_internal(int what_to_do)
     default:
         fprintf(stderr, "\r\nquorel: bad value %d for what_to_do in qr_complete\n", what_to_do);
         ring_bell();
-        free_match_list(list);
-        free(before);
+        completion_release_held();
         return 1;
     }
 
-    free_match_list(list);
-    if (before != nullptr) {
-        last_completion_changed_line = strcmp(before, qr_line_buffer) != 0;
-        free(before);
-    }
+    if (before != nullptr) last_completion_changed_line = strcmp(before, qr_line_buffer) != 0;
+    completion_release_held();
     return 0;
 }
 
