@@ -74,6 +74,34 @@ TEST(CompleteCommand, WordsFromAHostGenerator)
                  });
 }
 
+TEST(CompleteCommand, TypedAndPastedGiveTheSameLine)
+{
+    generator_words() = {"apple", "apricot", "banana"};
+    qr_completion_entry_function = list_generator;
+    const std::string scripts[] = {
+        "eat b" + TAB + "and a" + TAB + "r" + TAB,
+        "a" + TAB + TAB + "p" + M('?') + "x",
+        "x a" + M('*') + C('_') + "b" + TAB,
+    };
+    for (const std::string &keys : scripts) {
+        LineResult a, b;
+        std::string screen_a, screen_b;
+        {
+            Session typed;
+            a = typed.read_line("> ", keys + RET, Feed::Typed);
+            screen_a = typed.screen().text();
+        }
+        {
+            Session pasted;
+            b = pasted.read_line("> ", keys + RET, Feed::Pasted);
+            screen_b = pasted.screen().text();
+        }
+        EXPECT_EQ(a.line, b.line) << describe_keys(keys);
+        EXPECT_EQ(a.bells, b.bells) << describe_keys(keys);
+        EXPECT_EQ(screen_a, screen_b) << describe_keys(keys);
+    }
+}
+
 TEST(CompleteCommand, AppendCharacterAndInhibit)
 {
     generator_words() = {"word"};
