@@ -56,7 +56,7 @@ static void string_list_add(string_list *list, char *text)
 
 // The text that stands for a prefix key in front of the sequences found
 // below it.  Control-backslash gets its second backslash so the text reads
-// back as the same key.
+// back as the same key.  text has room for 8 bytes.
 static void dump_prefix_key_text(int key, char *text)
 {
     if (key == ESC_KEY) {
@@ -69,6 +69,10 @@ static void dump_prefix_key_text(int key, char *text)
             snprintf(text, 8, "\\C-%c", shown);
     } else if (key == DEL_KEY) {
         strcpy(text, "\\C-?");
+    } else if (key >= 128 && key < 160) {
+        // Written in octal, as key_to_text does, so that a listing never
+        // sends the terminal one of these control codes.
+        snprintf(text, 8, "\\%03o", key);
     } else if (key == '\\' || key == '"') {
         text[0] = '\\';
         text[1] = static_cast<char>(key);

@@ -300,6 +300,8 @@ static void completion_release_held(void)
 int qr_complete_internal(int what_to_do)
 {
     completion_release_held();
+    // Before the first line there is no line, so no word to complete.
+    if (qr_line_buffer == nullptr) return 0;
     qr_filename_completion_desired = 0;
     qr_filename_quoting_desired = 1;
     qr_completion_type = what_to_do;

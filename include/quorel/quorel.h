@@ -203,9 +203,10 @@ typedef int (*qr_char_is_quoted_fn)(char *line, int index);
 typedef char *(*qr_quoting_fn)(char *match, int match_kind, char *quote_char);
 typedef char *(*qr_dequoting_fn)(char *text, int quote_char);
 /* The directory hook gets the address of a directory name that the library
- * allocated.  To replace the name it frees the old string, stores a new one
- * allocated with malloc (which the library then owns and frees) and returns
- * non-zero; otherwise it leaves the string alone and returns 0. */
+ * allocated.  To replace the name it frees the old string and stores a new
+ * one allocated with malloc; the library owns and frees whatever string is
+ * there when the hook returns.  It returns non-zero when the matches should
+ * show the replaced name, 0 to keep the directory as the user typed it. */
 typedef int (*qr_directory_hook_fn)(char **dirname);
 
 extern qr_completion_generator qr_completion_entry_function;

@@ -75,10 +75,14 @@ TEST(InvokingKeyseqs, DefaultsAndNone)
 TEST(InvokingKeyseqs, PrefixTextsForEveryKindOfPrefixKey)
 {
     qr_keymap map = qr_make_bare_keymap();
-    const char *bindings[] = {"\\C-xa", "\\C-\\\\b", "\\C-?c", "\\\\d", "\\\"e", "qf", "\\C-@g"};
+    const char *bindings[] = {"\\C-xa", "\\C-\\\\b", "\\C-?c", "\\\\d", "\\\"e", "qf", "\\C-@g", "\\233h", "\\351i"};
+    convert_meta = 0;
     for (const char *b : bindings) qr_set_key(b, cmd_transpose_words, map);
     std::set<std::string> got = sequences_of(cmd_transpose_words, map);
-    std::set<std::string> want(std::begin(bindings), std::end(bindings));
+    // Every text reads back as its own sequence; a prefix from 160 up is
+    // written as the byte itself.
+    std::set<std::string> want(std::begin(bindings), std::end(bindings) - 1);
+    want.insert("\351i");
     EXPECT_EQ(got, want);
     bindtest::release_keymap(map);
 }

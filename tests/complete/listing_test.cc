@@ -168,6 +168,37 @@ TEST(Listing, TypeCharactersWithVisibleStats)
     visible_stats = 0;
 }
 
+// Maps the directory "alias" (with or without its slash) to "real"; the
+// old string is freed and a malloc'ed one handed back.  It returns 0 so the
+// matches keep "alias/" as typed, and the listing must then look the names
+// up through the hook again.
+int alias_hook(char **name)
+{
+    if (strcmp(*name, "alias/") != 0 && strcmp(*name, "alias") != 0) return 0;
+    bool slash = (*name)[5] == '/';
+    free(*name);
+    *name = strdup(slash ? "real/" : "real");
+    return 0;
+}
+
+TEST(Listing, TypeCharactersThroughTheDirectoryHook)
+{
+    ScratchDir dir;
+    dir.dir("real");
+    dir.dir("real/tdir");
+    dir.file("real/texec", 0755);
+    visible_stats = 1;
+    qr_directory_completion_hook = alias_hook;
+    Session s;
+    LineResult r = s.read_line("> ", "ls alias/te" + TAB + RET);
+    EXPECT_EQ(r.line, "ls alias/texec ");
+    s.read_line("> ", "ls alias/t" + M('?') + RET);
+    EXPECT_EQ(s.row(1), "> ls alias/t");
+    EXPECT_EQ(s.row(2), "tdir/  texec*");
+    qr_directory_completion_hook = nullptr;
+    visible_stats = 0;
+}
+
 TEST(Listing, NamesCannotSendControlsToTheTerminal)
 {
     ScratchDir dir;
