@@ -278,6 +278,17 @@ TEST(FileCompletion, DirectoriesGetASlashFilesASpace)
     std::string home = dir.path();
     setenv("HOME", home.c_str(), 1);
     run_cases(s, {{"tilde directory", "cd ~/u" + TAB, "cd ~/usr/", 0}});
+    expand_tilde = 1;
+    run_cases(s, {{"tilde expanded", "cd ~/u" + TAB, "cd " + home + "/usr/", 0}});
+    expand_tilde = 0;
+
+    // The prefix takes its case from a match, so both agree on it here.
+    dir.file("Makefile");
+    dir.file("MakeRules");
+    completion_ignore_case = 1;
+    run_cases(s, {{"case ignored: the prefix replaces the word", "ls ma" + TAB, "ls Make", 1}});
+    completion_ignore_case = 0;
+    run_cases(s, {{"case counts", "ls ma" + TAB, "ls ma", 1}});
 }
 
 // ---- Quoting -------------------------------------------------------------------
