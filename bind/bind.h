@@ -37,6 +37,12 @@ char *key_to_text(int key);
 // A newly allocated printable form of a raw macro string.
 char *macro_to_text(const char *macro);
 
+// ---- Listings ---------------------------------------------------------------
+
+// Lists the macros of map and the keymaps below it, each key sequence led by
+// prefix (null for none); readable chooses the init-file form.
+void dump_macros_in_map(int readable, qr_keymap map, const char *prefix);
+
 // ---- Init file ------------------------------------------------------------
 
 extern char *last_init_file;     // owned copy; the default for a re-read

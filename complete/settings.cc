@@ -1,6 +1,7 @@
 // The completion settings a host may read or replace, with their defaults.
 #include <string.h>
 
+#include "complete/complete.h"
 #include "core/common.h"
 
 qr_completion_generator qr_completion_entry_function = nullptr;
@@ -25,18 +26,5 @@ int qr_completion_query_items = 100;
 int qr_ignore_completion_duplicates = 1;
 int qr_inhibit_completion = 0;
 
-// The default quoting of a file-name match: the first completer quote
-// character in front of the text, left open so the user can go on typing.
-static char *default_filename_quoter(char *text, int match_kind, char *quote_char)
-{
-    (void)match_kind;
-    char open = qr_completer_quote_characters ? qr_completer_quote_characters[0] : '\0';
-    size_t n = strlen(text);
-    char *quoted = static_cast<char *>(xmalloc(n + 2));
-    quoted[0] = open;
-    memcpy(quoted + 1, text, n + 1);
-    if (quote_char) *quote_char = open;
-    return quoted;
-}
-
+// The library's own quoting: see default_filename_quoter in the engine.
 qr_quoting_fn qr_filename_quoting_function = default_filename_quoter;

@@ -3,6 +3,9 @@
  * with full editing (emacs keys by default; M-C-j switches to vi), keeps the
  * lines in a history that survives between runs, and shows each line it got.
  *
+ * Tab completes the command words at the start of a line and file names
+ * elsewhere.
+ *
  * Built-in commands:
  *   history      list the history with its numbers
  *   exit         leave (Control-D on an empty line does the same)
@@ -75,10 +78,49 @@ static void list_history(void)
         printf("%5d  %s\n", history_base + i, entries[i]->line);
 }
 
+/* ---- Completion: the first word from the demo's commands, file names
+ * elsewhere, quoted with double quotes when a name needs it. */
+static const char *const demo_commands[] = {"exit", "history", NULL};
+
+/* Hands out the demo's command words that start with the text. */
+static char *demo_command_generator(const char *text, int state)
+{
+    static int index;
+    size_t length = strlen(text);
+    if (state == 0) index = 0;
+    while (demo_commands[index] != NULL) {
+        const char *name = demo_commands[index++];
+        if (strncmp(name, text, length) == 0) {
+            char *copy = malloc(strlen(name) + 1);
+            if (copy) strcpy(copy, name);
+            return copy;
+        }
+    }
+    return NULL;
+}
+
+/* Command words at the start of the line; null lets file names complete. */
+static char **demo_attempted_completion(const char *text, int start, int end)
+{
+    int i;
+    (void)end;
+    for (i = 0; i < start; i++)
+        if (qr_line_buffer[i] != ' ' && qr_line_buffer[i] != '\t') return NULL;
+    return completion_matches(text, demo_command_generator);
+}
+
+static void setup_completion(void)
+{
+    qr_attempted_completion_function = demo_attempted_completion;
+    qr_completer_quote_characters = "\"'";
+    qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(*?[]#!";
+}
+
 int main(void)
 {
     char *file = history_file_name();
     qr_quorel_name = "quorel-demo";
+    setup_completion();
     if (file) load_history(file);
 
     for (;;) {

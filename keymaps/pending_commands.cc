@@ -13,20 +13,13 @@
         return -1; \
     }
 
-PENDING_COMMAND(cmd_complete)
-PENDING_COMMAND(cmd_dump_functions)
-PENDING_COMMAND(cmd_dump_macros)
-PENDING_COMMAND(cmd_dump_variables)
 PENDING_COMMAND(cmd_forward_search_history)
 PENDING_COMMAND(cmd_history_search_backward)
 PENDING_COMMAND(cmd_history_search_forward)
-PENDING_COMMAND(cmd_insert_completions)
-PENDING_COMMAND(cmd_menu_complete)
 PENDING_COMMAND(cmd_non_incremental_forward_search_history)
 PENDING_COMMAND(cmd_non_incremental_reverse_search_history)
 PENDING_COMMAND(cmd_non_incremental_forward_search_history_again)
 PENDING_COMMAND(cmd_non_incremental_reverse_search_history_again)
-PENDING_COMMAND(cmd_possible_completions)
 PENDING_COMMAND(cmd_reverse_search_history)
 PENDING_COMMAND(cmd_vi_append_eol)
 PENDING_COMMAND(cmd_vi_append_mode)

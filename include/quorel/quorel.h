@@ -195,8 +195,18 @@ typedef char *(*qr_completion_generator)(const char *text, int state);
 typedef char **(*qr_completion_word_list_fn)(const char *text, int start, int end);
 typedef int (*qr_completion_filter_fn)(char **matches);
 typedef int (*qr_char_is_quoted_fn)(char *line, int index);
+/* The default quoting function opens the first of
+ * qr_completer_quote_characters before the name and escapes what that quote
+ * cannot hold as it stands: inside double quotes a backslash goes before
+ * '"', '\', '$' and '`'; inside single quotes each "'" is written "'\''".
+ * The closing quote is added after a single match. */
 typedef char *(*qr_quoting_fn)(char *match, int match_kind, char *quote_char);
 typedef char *(*qr_dequoting_fn)(char *text, int quote_char);
+/* The directory hook gets the address of a directory name that the library
+ * allocated.  To replace the name it frees the old string and stores a new
+ * one allocated with malloc; the library owns and frees whatever string is
+ * there when the hook returns.  It returns non-zero when the matches should
+ * show the replaced name, 0 to keep the directory as the user typed it. */
 typedef int (*qr_directory_hook_fn)(char **dirname);
 
 extern qr_completion_generator qr_completion_entry_function;

@@ -1,0 +1,36 @@
+// The demo on a real pseudo-terminal: tab completes its command words at
+// the start of a line and file names elsewhere, quoting names with blanks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "complete_fixtures.h"
+#include "harness/harness.h"
+
+using namespace qrtest;
+
+namespace {
+
+TEST(DemoCompletion, CommandWordsAndFileNames)
+{
+    comptest::ScratchDir dir;
+    dir.file("my file.txt");
+    dir.dir("subdir");
+    PtyHost host({build_dir() + "/examples/quorel-demo"}, 10, 60,
+                 {"HOME=" + dir.path(), "QUOREL_DEMO_HISTORY=" + dir.path() + "/hist"});
+    ASSERT_TRUE(host.wait_for_text("demo>"));
+    host.type("hi\t");
+    ASSERT_TRUE(host.wait_for_text("demo> history"));
+    // The space after the word: the cursor stands one past it.
+    EXPECT_TRUE(host.wait_for([](const Screen &s) { return s.cursor_col() == 14; }));
+    host.type(std::string(1, 21));  // Control-U empties the line
+    host.type("cat my\t\r");
+    ASSERT_TRUE(host.wait_for_text("got: \"cat \"my file.txt\" \""));
+    host.type("ls su\t\r");
+    ASSERT_TRUE(host.wait_for_text("got: \"ls subdir/\""));
+    host.type("exit\r");
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
+}
+
+}  // namespace
