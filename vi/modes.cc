@@ -256,7 +256,7 @@ int cmd_vi_redo(int count, int key)
     int result;
     if (redo_key == 'i' && repeat_text != nullptr && repeat_text[0] != '\0') {
         result = repeat_insertion(count);
-        if (qr_point > 0) qr_point--;
+        if (result == 0 && qr_point > 0) qr_point--;
     } else {
         key_binding *slot = &current_keymap[redo_key];
         if (slot->kind == BIND_FUNCTION && slot->target.function == nullptr) {

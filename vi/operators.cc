@@ -246,7 +246,10 @@ int cmd_vi_change_to(int count, int key)
     }
     qr_begin_undo_group();
     qr_kill_text(qr_point, qr_mark);
-    if (!is_upper_byte(key)) change_group_open = 1;
+    // The group stays open over the typing; closing it keeps the typed
+    // text for "." (for C as for c: without it "." after C would insert
+    // whatever an older change left behind).
+    change_group_open = 1;
     // The count kept for "." is the whole count, a count typed after the
     // operator included, so that "." changes as much again.
     vi_remember_command(key, numeric_arg, arg_sign);
