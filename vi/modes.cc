@@ -266,7 +266,12 @@ int cmd_vi_redo(int count, int key)
             ring_bell();
             return -1;
         }
+        // The "." was recorded by a keyboard macro being defined; the key
+        // it repeats must not be recorded a second time.
+        int recording = macro_recording;
+        macro_recording = 0;
         result = dispatch_key(redo_key, current_keymap);
+        macro_recording = recording;
     }
     repeating = 0;
     return result;

@@ -386,6 +386,9 @@ int cmd_vi_put(int count, int key)
 {
     (void)count;
     if (!is_upper_byte(key) && qr_point + 1 <= qr_end) qr_point++;
+    // Nothing below reads the repeat state, and yank may return to top
+    // level (empty kill ring), which would leave a "." half finished.
+    repeating = 0;
     cmd_yank(1, key);
     cmd_backward_char(1, key);
     return 0;
@@ -399,6 +402,9 @@ int cmd_vi_complete(int count, int key)
         if (!vi_blank(at(qr_point + 1))) cmd_vi_end_word(1, 'E');
         if (qr_point < qr_end) qr_point++;
     }
+    // As in vi-put: completion may return to top level, and nothing after
+    // this point reads the repeat state.
+    repeating = 0;
     switch (key) {
     case '*': qr_complete_internal(QR_COMPLETE_ALL); break;
     case '=': qr_complete_internal(QR_COMPLETE_LIST); break;
