@@ -154,6 +154,7 @@ TEST(ViFaults, EveryKeyInEitherMode)
                 ASSERT_TRUE(qr_point >= 0 && qr_point <= qr_end) << describe_keys(keys);
                 ASSERT_EQ(static_cast<int>(strlen(qr_line_buffer)), qr_end) << describe_keys(keys);
                 ASSERT_LT(qr_end, line_buffer_size);
+                ASSERT_EQ(r.errors, "") << describe_keys(keys);
             }
         }
     }

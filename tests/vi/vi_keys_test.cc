@@ -4,6 +4,8 @@
 // and pasted at once; both must give the same result.
 #include "vi/vi_fixture.h"
 
+#include <climits>
+
 #include "history/history.h"
 #include "keymaps/commands.h"
 #include "services/services.h"
@@ -451,6 +453,41 @@ TEST(ViCompletion, PositionAndMode)
     LineResult r = vs.session().read_line("> ", ESC + "\\" + RET);
     EXPECT_EQ(r.line.substr(0, 5), "foo.c");
     EXPECT_GE(qr_point, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The commands that no default key reaches in a way the tables above show.
+TEST(ViCommands, DirectCalls)
+{
+    ViSession vs;
+    vs.run("", 0, "");  // first initialisation
+    EXPECT_EQ(cmd_vi_bracktype('(', 0), 1);
+    EXPECT_EQ(cmd_vi_bracktype('}', 0), -3);
+    EXPECT_EQ(cmd_vi_bracktype('x', 0), 0);
+    EXPECT_EQ(cmd_vi_bracktype(-1, 0), 0);
+    // vi-search with a key that is neither / nor ? only rings the bell;
+    // vi-search-again with another key does nothing at all.
+    LineResult r = vs.run("abc", 1, "");
+    EXPECT_EQ(cmd_vi_search(1, 'x'), 0);
+    EXPECT_EQ(cmd_vi_search_again(1, 'x'), 0);
+    EXPECT_EQ(r.line, "abc");
+    // The motions with a count of 0 or a negative count stay in bounds.
+    start_line = "a b c";
+    load_start_line();
+    qr_point = 2;
+    EXPECT_EQ(cmd_vi_next_word(-1, 'w'), 0);
+    EXPECT_EQ(qr_point, 0);
+    qr_point = 2;
+    EXPECT_EQ(cmd_vi_prev_word(-1, 'b'), 0);
+    EXPECT_EQ(qr_point, 4);
+    EXPECT_EQ(cmd_vi_end_word(-1, 'e'), -1);
+    EXPECT_EQ(cmd_vi_column(INT_MIN, '|'), 0);
+    EXPECT_EQ(qr_point, 0);
+    EXPECT_EQ(cmd_vi_fword(0, 'w'), 0);
+    EXPECT_EQ(qr_point, 0);
 }
 
 }  // namespace
