@@ -177,6 +177,7 @@ static int run_escape_sequence(int *result)
     if (esc->kind != BIND_KEYMAP || esc->target.keymap == nullptr) return 0;
     if (!next_key_arrived()) return 0;
 
+    int was_pending = qr_pending_input != 0;
     int next = qr_read_key();
     if (next < 0 || next > 255) {
         qr_pending_input = -1;
@@ -189,7 +190,12 @@ static int run_escape_sequence(int *result)
         (slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
          slot->target.function != cmd_do_lowercase_version);
     if (!starts_sequence) {
-        vi_push_key(next);
+        // Put the key back where it came from.  The front of the ring (no
+        // macro is replaying) keeps the next loop step an ordinary one: a
+        // pending key would carry this step's argument and key count into
+        // it, and end-kbd-macro would then drop the ESC from a recording.
+        keys_in_sequence--;
+        if (was_pending || !type_ahead_unget(next)) vi_push_key(next);
         return 0;
     }
     *result = dispatch_key(next, esc->target.keymap);

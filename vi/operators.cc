@@ -143,7 +143,9 @@ static int read_operator_motion(int op, int *motion, int pushed)
 
     last_motion_key = m;
     if (!motion_runs_command(m)) {
-        // An unbound motion fails as any unbound key does.
+        // An unbound motion fails as any unbound key does; a "." under way
+        // ends with it.
+        repeating = 0;
         abort_to_top_level();
         return -1;
     }

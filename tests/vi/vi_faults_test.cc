@@ -89,6 +89,20 @@ TEST(ViFaults, KeyboardMacroRecordsWhatViCommandsRead)
         "\"\\C-xe\": call-last-kbd-macro\n");
 }
 
+// An ESC followed at once by more keys (pasted, or typed fast) still ends
+// up in a recorded macro, and the key after it keeps its own loop step.
+TEST(ViFaults, EscapeFollowedAtOnceByTheMacroEnd)
+{
+    const std::string init =
+        "set keymap vi-command\n\"\\C-x(\": start-kbd-macro\n\"\\C-x)\": end-kbd-macro\n"
+        "\"\\C-xe\": call-last-kbd-macro\n";
+    for (Feed feed : {Feed::Typed, Feed::Pasted}) {
+        run_vi_cases({{"A x ESC recorded", "ab", 0, C('x') + "(Ax" + ESC + C('x') + ")" + C('x') + "e",
+                       "abxx", 3, 'c', 0}},
+                     feed, init);
+    }
+}
+
 // The text "." inserts comes only from an insertion record still in the
 // line: after a backspace the newest record is a deletion, and nothing
 // stale may be inserted.
