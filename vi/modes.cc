@@ -332,7 +332,9 @@ int cmd_vi_overstrike(int count, int key)
     for (int i = 0; i < count; i++) {
         overstrike_count++;
         qr_begin_undo_group();
-        if (qr_point < qr_end) cmd_delete_char(1, key);
+        // The primitive, not delete-char: with an argument typed that
+        // command would put the character on the kill ring.
+        if (qr_point < qr_end) qr_delete_text(qr_point, qr_point + 1);
         char one[2] = {static_cast<char>(key), '\0'};
         qr_insert_text(one);
         qr_end_undo_group();
