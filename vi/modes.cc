@@ -85,6 +85,7 @@ static void clear_repeat_text(void)
     if (repeat_text != nullptr) repeat_text[0] = '\0';
 }
 
+// Keeps the text an insertion record covers as the text "." inserts.
 void save_repeat_text(undo_record *record)
 {
     // Only an insertion record names text that is still in the line: a
@@ -103,6 +104,7 @@ void save_repeat_text(undo_record *record)
     repeat_text[n] = '\0';
 }
 
+// Inserts the kept text count times, as one change.
 int repeat_insertion(int count)
 {
     if (repeat_text == nullptr || repeat_text[0] == '\0' || count <= 0) return 0;
@@ -123,6 +125,8 @@ int repeat_insertion(int count)
     return 0;
 }
 
+// Ends an insertion: closes the change's undo group and keeps the typed
+// text for ".".
 void vi_finish_insertion(void)
 {
     if (change_group_open) {

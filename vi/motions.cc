@@ -19,11 +19,13 @@ static int char_search_direction = 0;
 static int char_search_current = 0;
 static int char_search_redo_target = 0;
 
+// Vi words are letters, digits and underscores.
 int vi_word_char(int c)
 {
     return is_alnum_byte(c) || c == '_';
 }
 
+// Only a space and a tab separate big words.
 int vi_blank(int c)
 {
     return c == ' ' || c == '\t';
