@@ -43,10 +43,17 @@ static undo_record *insertion_undo_mark = nullptr;
 // line could not usefully hold it, and building it would take the machine.
 enum { REPEAT_TEXT_LIMIT = 1 << 24 };
 
-// Clears every mark so that a new line starts without them.
+// Clears every mark so that a new line starts without them.  A line also
+// starts with no change under way: a line given up in the middle of one (an
+// interrupt frees the undo list) must not have its group closed, or its
+// repetition finished, in the next line.
 void vi_reset_marks(void)
 {
     for (int i = 0; i < VI_MARK_SLOTS; i++) vi_marks[i] = -1;
+    change_group_open = 0;
+    overstrike_count = 0;
+    insertion_active = 0;
+    repeating = 0;
 }
 
 // In command mode the cursor sits on a character, never after the last one.

@@ -103,6 +103,24 @@ TEST(ViFaults, EscapeFollowedAtOnceByTheMacroEnd)
     }
 }
 
+// A line given up in the middle of a change (as an interrupt does) leaves
+// nothing of it to the next line.
+TEST(ViFaults, ANewLineStartsWithNoChangeUnderWay)
+{
+    ViSession vs;
+    vs.run("", 0, "");
+    change_group_open = 1;
+    repeating = 1;
+    overstrike_count = 5;
+    LineResult r = vs.run("abcd", 0, "rZ");
+    EXPECT_EQ(r.line, "Zbcd");
+    EXPECT_EQ(r.bells, 0);
+    EXPECT_EQ(change_group_open, 0);
+    EXPECT_EQ(undo_group_depth, 0);
+    r = vs.run("abcd", 0, "R" + DEL);
+    EXPECT_EQ(r.bells, 1);
+}
+
 // The text "." inserts comes only from an insertion record still in the
 // line: after a backspace the newest record is a deletion, and nothing
 // stale may be inserted.
