@@ -1,0 +1,443 @@
+// Vi operators (d, c, y with a motion, and their D, C, Y forms) and the
+// single-key text commands: x, r, s, S, ~, p, P, the completion keys, the
+// tilde-expansion key and the last-argument key.
+#include <limits.h>
+#include <string.h>
+
+#include "core/core.h"
+#include "display/display.h"
+#include "keymaps/commands.h"
+#include "keymaps/keymaps.h"
+#include "services/services.h"
+#include "terminal/terminal.h"
+#include "vi/vi.h"
+#include "vi/vi_state.h"
+
+// The character the last r read, reused by ".".
+static int replace_char_redo = 0;
+
+// Keys accepted at once as an operator's motion.
+static const char motion_keys[] = " hl^$0ftFT;,%wbeWBE|";
+
+// Motions whose far end stays outside the range, per operator.
+static const char delete_excluded[] = " l|h^0bB";
+static const char change_excluded[] = " l|hwW^0bB";
+static const char yank_excluded[] = " l|h^0%bB";
+
+// True when key (never NUL) is one of the characters of set.
+static int key_in(const char *set, int key)
+{
+    return key > 0 && key < 256 && strchr(set, key) != nullptr;
+}
+
+// The byte at i as 0..255.
+static int at(int i)
+{
+    return static_cast<unsigned char>(qr_line_buffer[i]);
+}
+
+// Multiplies without overflow, saturating at INT_MAX.
+static int saturating_product(int a, int b)
+{
+    long long p = static_cast<long long>(a) * b;
+    if (p > INT_MAX) return INT_MAX;
+    if (p < INT_MIN) return INT_MIN;
+    return static_cast<int>(p);
+}
+
+// Appends a key the operator read and will not dispatch to the keyboard
+// macro being recorded, so that a replay reads the same keys.
+static void record_key(int key)
+{
+    if (macro_recording && key >= 0) macro_record_key(key);
+}
+
+// True when the motion key runs a command in the current keymap (an
+// upper-case key may reach its lower-case binding).
+static int motion_runs_command(int key)
+{
+    key_binding *slot = &current_keymap[key];
+    if (slot->kind == BIND_FUNCTION && slot->target.function == cmd_do_lowercase_version &&
+        is_upper_byte(key))
+        slot = &current_keymap[to_lower_byte(key)];
+    return slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
+           slot->target.function != cmd_do_lowercase_version;
+}
+
+// Reads the rest of a count typed after an operator; the key that ends it
+// is handed back to be read next.
+static void read_motion_count(void)
+{
+    save_prompt_state();
+    for (;;) {
+        qr_message("(arg: %d) ", current_count());
+        int key = vi_read_key(0);
+        if (key < 0) break;
+        key_binding *slot = &current_keymap[key];
+        if (slot->kind == BIND_FUNCTION && slot->target.function == cmd_universal_argument) {
+            record_key(key);
+            numeric_arg = saturating_product(numeric_arg, 4);
+            continue;
+        }
+        int c = key & 0x7f;
+        if (is_digit_byte(c)) {
+            record_key(key);
+            int digit = c - '0';
+            if (explicit_arg)
+                numeric_arg = numeric_arg > (INT_MAX - digit) / 10 ? INT_MAX : numeric_arg * 10 + digit;
+            else
+                numeric_arg = digit;
+            explicit_arg = 1;
+            continue;
+        }
+        // The key is dispatched (and so recorded) once it is read again.
+        vi_push_key(key);
+        break;
+    }
+    restore_prompt_state();
+    qr_clear_message();
+}
+
+// Reads an operator's motion and runs it.  On success returns 0 with the
+// point at the start and the mark at the end of the range, and the motion
+// key in *motion; returns -1 when there is no usable motion (the line is
+// unchanged).  pushed says the first key was handed back by the operator
+// itself (its D, C or Y form, or a repetition) rather than typed.
+static int read_operator_motion(int op, int *motion, int pushed)
+{
+    qr_mark = qr_point;
+    int m = vi_read_key(0);
+    *motion = m;
+    if (m < 0) return -1;
+
+    if (!key_in(motion_keys, m)) {
+        if (m >= '1' && m <= '9') {
+            if (!pushed) record_key(m);
+            int before = numeric_arg;
+            numeric_arg = m - '0';
+            explicit_arg = 1;
+            read_motion_count();
+            numeric_arg = saturating_product(numeric_arg, before);
+            m = vi_read_key(0);
+            *motion = m;
+            if (m < 0) return -1;
+            // After a count only a motion or the doubled operator will do;
+            // anything else would run with the operator's blank in the line.
+            if (!key_in(motion_keys, m) && !(m == op && key_in("dcy", op))) {
+                record_key(m);
+                return -1;
+            }
+        } else if (!(m == op && key_in("dcy", op))) {
+            if (!pushed) record_key(m);
+            return -1;
+        }
+        if (!key_in(motion_keys, m)) {
+            // dd, cc, yy: the whole line.
+            if (!pushed) record_key(m);
+            qr_mark = qr_end;
+            cmd_beginning_of_line(1, m);
+            last_motion_key = m;
+            return 0;
+        }
+    }
+
+    last_motion_key = m;
+    if (!motion_runs_command(m)) {
+        // An unbound motion fails as any unbound key does; a "." under way
+        // ends with it.
+        repeating = 0;
+        abort_to_top_level();
+        return -1;
+    }
+
+    // The line is one blank longer while the motion runs, so that it may
+    // stop just past the last character.  The blank is written directly:
+    // it is no edit and leaves no undo record.
+    ensure_line_capacity(qr_end + 1);
+    int old_end = qr_end;
+    qr_line_buffer[qr_end++] = ' ';
+    qr_line_buffer[qr_end] = '\0';
+
+    // A key the operator handed back was not typed, so a recording must not
+    // get it; the motions so handed back read no further keys.
+    int recording = macro_recording;
+    if (pushed) macro_recording = 0;
+    dispatch_key(m, current_keymap);
+    macro_recording = recording;
+
+    if (qr_end > old_end && qr_line_buffer[qr_end - 1] == ' ') qr_line_buffer[--qr_end] = '\0';
+    if (qr_point > qr_end) qr_point = qr_end;
+    if (qr_mark > qr_end) qr_mark = qr_end;
+
+    if (qr_point == qr_mark) return -1;
+
+    // w stops on the first character of the next word; the range ends
+    // before it.
+    if ((m == 'w' || m == 'W') && qr_point < qr_end && qr_mark < qr_point && !vi_blank(at(qr_point)))
+        qr_point--;
+
+    // cw changes to the end of the word, not the blanks after it.
+    if (op == 'c' && (m == 'w' || m == 'W') && qr_point >= qr_mark) {
+        while (qr_point > qr_mark && vi_blank(at(qr_point))) qr_point--;
+        if (qr_point == qr_mark || (qr_point >= 0 && qr_point <= qr_end - 2 && !vi_blank(at(qr_point))))
+            qr_point++;
+    }
+
+    if (qr_mark < qr_point) {
+        int t = qr_point;
+        qr_point = qr_mark;
+        qr_mark = t;
+    }
+    return 0;
+}
+
+// Hands back the motion an operator takes without reading it: $ for the
+// upper-case forms, the last motion on a repetition.  Returns 1 when a key
+// was handed back, 0 when the operator reads its motion, -1 when a
+// repetition has no motion to reuse.
+static int push_implied_motion(int key)
+{
+    if (is_upper_byte(key)) {
+        vi_push_key('$');
+        return 1;
+    }
+    if (repeating) {
+        if (last_motion_key <= 0) return -1;
+        vi_push_key(last_motion_key);
+        return 1;
+    }
+    return 0;
+}
+
+// vi-delete-to: d with a motion, dd, D.
+int cmd_vi_delete_to(int count, int key)
+{
+    (void)count;
+    int pushed = push_implied_motion(key);
+    int m = 0;
+    if (pushed < 0 || read_operator_motion(key, &m, pushed) != 0) {
+        ring_bell();
+        return -1;
+    }
+    if (!key_in(delete_excluded, m) && qr_mark < qr_end) qr_mark++;
+    qr_kill_text(qr_point, qr_mark);
+    return 0;
+}
+
+// vi-change-to: c with a motion, cc, C; the text is replaced by what is
+// typed next.
+int cmd_vi_change_to(int count, int key)
+{
+    (void)count;
+    int pushed = push_implied_motion(key);
+    int start = qr_point;
+    int m = 0;
+    if (pushed < 0 || read_operator_motion(key, &m, pushed) != 0) {
+        ring_bell();
+        return -1;
+    }
+    if (!key_in(change_excluded, m) && qr_mark < qr_end) qr_mark++;
+    if ((m == 'w' || m == 'W') && qr_point < start) qr_point = start;
+
+    if (repeating) {
+        qr_begin_undo_group();
+        qr_delete_text(qr_point, qr_mark);
+        if (repeat_text != nullptr && repeat_text[0] != '\0') qr_insert_text(repeat_text);
+        qr_end_undo_group();
+        return 0;
+    }
+    qr_begin_undo_group();
+    qr_kill_text(qr_point, qr_mark);
+    // The group stays open over the typing; closing it keeps the typed
+    // text for "." (for C as for c: without it "." after C would insert
+    // whatever an older change left behind).
+    change_group_open = 1;
+    // The count kept for "." is the whole count, a count typed after the
+    // operator included, so that "." changes as much again.
+    vi_remember_command(key, numeric_arg, arg_sign);
+    cmd_vi_insertion_mode(1, key);
+    return 0;
+}
+
+// vi-yank-to: y with a motion, yy, Y; the text goes to the kill ring.
+int cmd_vi_yank_to(int count, int key)
+{
+    (void)count;
+    int start = qr_point;
+    int pushed = push_implied_motion(key);
+    int m = 0;
+    if (pushed < 0 || read_operator_motion(key, &m, pushed) != 0) {
+        ring_bell();
+        return -1;
+    }
+    if (!key_in(yank_excluded, m) && qr_mark < qr_end) qr_mark++;
+    qr_begin_undo_group();
+    qr_kill_text(qr_point, qr_mark);
+    qr_end_undo_group();
+    qr_do_undo();
+    qr_point = start;
+    return 0;
+}
+
+// vi-delete: x kills count characters at the cursor.
+int cmd_vi_delete(int count, int key)
+{
+    if (qr_end == 0) {
+        ring_bell();
+        return -1;
+    }
+    if (count <= 0) return 0;
+    qr_kill_text(qr_point, point_plus(qr_point, count));
+    if (qr_point > 0 && qr_point == qr_end) cmd_backward_char(1, key);
+    return 0;
+}
+
+// Replaces the character at the point by c (the point ends after it), as
+// one undo step.
+static void replace_char_at_point(int c)
+{
+    char one[2] = {static_cast<char>(c), '\0'};
+    qr_begin_undo_group();
+    qr_delete_text(qr_point, qr_point + 1);
+    qr_insert_text(one);
+    qr_end_undo_group();
+}
+
+// vi-change-char: r replaces count characters by the character read next.
+int cmd_vi_change_char(int count, int key)
+{
+    int c;
+    if (repeating) {
+        c = replace_char_redo;
+    } else {
+        c = vi_read_key(1);
+        if (c < 0) {
+            ring_bell();
+            return -1;
+        }
+        replace_char_redo = c;
+    }
+    if (c == ESC_KEY || c == ctrl_key('c')) return -1;
+    // NUL cannot live in the line.
+    if (c == 0) {
+        ring_bell();
+        return -1;
+    }
+    if (count <= 0 || qr_point >= qr_end) return 0;
+    // The count's replacements are one change: one undo takes them all back.
+    qr_begin_undo_group();
+    for (int i = 0; i < count && qr_point < qr_end; i++) {
+        replace_char_at_point(c);
+        if (i == count - 1) cmd_backward_char(1, key);
+    }
+    qr_end_undo_group();
+    return 0;
+}
+
+// vi-subst: s deletes count characters, S the whole line, and insertion
+// mode follows.
+int cmd_vi_subst(int count, int key)
+{
+    // The deletion and the text typed after it are one change for undo.
+    qr_begin_undo_group();
+    if (is_upper_byte(key)) {
+        cmd_beginning_of_line(1, key);
+        cmd_kill_line(1, key);
+    } else if (count > 0) {
+        qr_delete_text(qr_point, point_plus(qr_point, count));
+    }
+    vi_remember_command(key, numeric_arg, arg_sign);
+
+    if (repeating) {
+        // The repeated text is recorded with the deletion, so that undo
+        // gives back the line as it was.
+        if (repeat_text != nullptr && repeat_text[0] != '\0') qr_insert_text(repeat_text);
+        qr_end_undo_group();
+        return 0;
+    }
+    change_group_open = 1;
+    cmd_vi_insertion_mode(1, key);
+    return 0;
+}
+
+// vi-change-case: ~ toggles the case of count characters and moves on.
+int cmd_vi_change_case(int count, int key)
+{
+    if (qr_point >= qr_end) return 0;
+    int p = qr_point;
+    int changed_any = 0;
+    for (int i = 0; i < count && p < qr_end; i++, p++) {
+        int c = at(p);
+        int other = is_upper_byte(c) ? to_lower_byte(c) : is_lower_byte(c) ? to_upper_byte(c) : c;
+        qr_point = p;
+        if (other != c) {
+            if (!changed_any) qr_begin_undo_group();
+            changed_any = 1;
+            replace_char_at_point(other);
+            vi_keep_point_off_end();
+        } else {
+            cmd_forward_char(1, key);
+        }
+    }
+    if (changed_any) qr_end_undo_group();
+    return 0;
+}
+
+// vi-put: p puts the newest kill after the cursor, P before it.
+int cmd_vi_put(int count, int key)
+{
+    (void)count;
+    if (!is_upper_byte(key) && qr_point + 1 <= qr_end) qr_point++;
+    // Nothing below reads the repeat state, and yank may return to top
+    // level (empty kill ring), which would leave a "." half finished.
+    repeating = 0;
+    cmd_yank(1, key);
+    cmd_backward_char(1, key);
+    return 0;
+}
+
+// vi-complete: * inserts every match, = lists them, \ completes.
+int cmd_vi_complete(int count, int key)
+{
+    (void)count;
+    if (qr_point < qr_end && !vi_blank(at(qr_point))) {
+        if (!vi_blank(at(qr_point + 1))) cmd_vi_end_word(1, 'E');
+        if (qr_point < qr_end) qr_point++;
+    }
+    // As in vi-put: completion may return to top level, and nothing after
+    // this point reads the repeat state.
+    repeating = 0;
+    switch (key) {
+    case '*': qr_complete_internal(QR_COMPLETE_ALL); break;
+    case '=': qr_complete_internal(QR_COMPLETE_LIST); break;
+    case '\\': qr_complete_internal(QR_COMPLETE_TAB); break;
+    default: cmd_complete(0, key); break;
+    }
+    if (key == '*' || key == '\\') {
+        vi_remember_command(key, 1, arg_sign);
+        cmd_vi_insertion_mode(1, key);
+    }
+    return 0;
+}
+
+// vi-tilde-expand: & expands the word and starts an insertion.
+int cmd_vi_tilde_expand(int count, int key)
+{
+    (void)count;
+    cmd_tilde_expand(0, key);
+    vi_remember_command(key, 1, arg_sign);
+    cmd_vi_insertion_mode(1, key);
+    return 0;
+}
+
+// vi-yank-arg: _ inserts the last word of the previous line, or word n - 1
+// with a count n.
+int cmd_vi_yank_arg(int count, int key)
+{
+    (void)key;
+    if (explicit_arg)
+        cmd_yank_nth_arg(count > INT_MIN ? count - 1 : count, 0);
+    else
+        cmd_yank_nth_arg('$', 0);
+    return 0;
+}
