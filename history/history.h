@@ -16,4 +16,14 @@ extern int history_position;
 // Non-zero while the list is limited to max_input_history entries.
 extern int stifle_flag;
 
+// Searches the list from the current position for text (direction < 0:
+// towards older entries); anchored requires the line to begin with it.
+// Returns the offset of the match and moves the position there, or -1.
+int history_search_core(const char *text, int direction, int anchored);
+// The unanchored search (the text may stand anywhere in a line); the
+// rightmost occurrence going back, the leftmost going forward.
+int history_search_substring(const char *text, int direction);
+// The same unanchored search under its plain name.
+int history_search(const char *text, int direction);
+
 #endif
