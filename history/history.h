@@ -26,4 +26,15 @@ int history_search_substring(const char *text, int direction);
 // The same unanchored search under its plain name.
 int history_search(const char *text, int direction);
 
+// Frees a word list made by history_tokenize and every word in it.
+void history_free_words(char **words);
+// A newly allocated copy of the word of text spanning index, or null.
+char *word_containing_index(const char *text, int index);
+
+// The message of a failed expansion: count bytes of the line from start, a
+// colon, a space and the kind's text; newly allocated.
+char *expansion_error_message(const char *start, size_t count, const char *kind);
+// Text single-quoted with each blank left outside the quotes; newly allocated.
+char *quote_at_blanks(const char *text);
+
 #endif
