@@ -37,4 +37,10 @@ char *expansion_error_message(const char *start, size_t count, const char *kind)
 // Text single-quoted with each blank left outside the quotes; newly allocated.
 char *quote_at_blanks(const char *text);
 
+// The history file's name, newly allocated: filename itself, else
+// $HOME/.history, else the home directory of the password database, else
+// ./.history, for which *untrusted is set (used only when it is neither a
+// link nor another user's file).
+char *history_filename(const char *filename, int *untrusted);
+
 #endif
