@@ -28,7 +28,7 @@ static size_t previous_new_length = 0;
 
 // No expanded line may grow beyond this: positions in the editor are ints,
 // and a line of references to itself ("!# !# !# ...") doubles with each one.
-static const size_t expand_max_length = static_cast<size_t>(64) << 20;
+static const size_t expand_max_length = static_cast<size_t>(32) << 20;
 
 // The characters after which a comment character starts a comment.
 static const char *const expand_comment_openers = " \t\n;&()|<>";
@@ -675,6 +675,7 @@ int history_expand(const char *line, char **output)
             expanded = 1;
             last_prints = r.prints;
             i = r.end;
+            if (out.too_long) break;
             continue;
         }
         expand_append_char(&out, c);

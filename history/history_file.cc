@@ -309,8 +309,10 @@ int read_history_range(const char *filename, int from, int to)
         char *newline = static_cast<char *>(memchr(const_cast<char *>(line), '\n', static_cast<size_t>(end - line)));
         if (newline == nullptr) break;
         *newline = '\0';
-        // A NUL inside the line ends its text there, as for any C string.
-        if (newline != line) add_history(line);
+        // A NUL inside the line ends its text there, as for any C string;
+        // a line whose text is thus empty is skipped like an empty line,
+        // so that what is written back reads back the same.
+        if (line[0] != '\0') add_history(line);
         number++;
         line = newline + 1;
     }

@@ -35,6 +35,7 @@ TEST(HistoryFileTest, ReadingTable)
         {"no newline at all", "abc", 0, -1, {}},
         {"carriage returns are kept", "a\r\nb\r\n", 0, -1, {"a\r", "b\r"}},
         {"a NUL ends the entry's text", std::string("a\0b\nc\n", 6), 0, -1, {"a", "c"}},
+        {"a line that starts with a NUL is empty", std::string("\0b\nc\n", 5), 0, -1, {"c"}},
         {"high bytes", "\xff\xfe\x80\n", 0, -1, {"\xff\xfe\x80"}},
     };
     ScratchDir dir;
