@@ -16,6 +16,12 @@ extern int history_position;
 // Non-zero while the list is limited to max_input_history entries.
 extern int stifle_flag;
 
+// Appends an entry holding a copy of length bytes of text (no NUL among
+// them), as add_history does.
+void history_add_text(const char *text, size_t length);
+// Grows the array ahead of adding count entries; the list does not change.
+void history_reserve(int count);
+
 // Searches the list from the current position for text (direction < 0:
 // towards older entries); anchored requires the line to begin with it.
 // Returns the offset of the match and moves the position there, or -1.

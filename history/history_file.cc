@@ -75,6 +75,49 @@ static int history_open(const history_file &file, int flags, int *error)
     return fd;
 }
 
+// Opens the file for reading and finds its size, refusing what is not a
+// regular file (a directory, or a pipe that would block) and a size that no
+// buffer can hold.  Returns 0 with *fd and *size set, or an errno value.
+static int history_open_for_reading(const history_file &file, int *fd, size_t *size)
+{
+    int error = 0;
+    // Non-blocking, so that a pipe put in the file's place cannot hang the
+    // host; it is refused below as not a regular file.
+    *fd = history_open(file, O_RDONLY | O_NONBLOCK, &error);
+    if (*fd < 0) return error;
+
+    struct stat st;
+    if (fstat(*fd, &st) != 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) >= SIZE_MAX ||
+             static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(SSIZE_MAX))
+        error = EFBIG;
+    if (error != 0) {
+        close(*fd);
+        *fd = -1;
+        return error;
+    }
+    *size = static_cast<size_t>(st.st_size);
+    return 0;
+}
+
+// Reads into buffer until count bytes have arrived or the file ends,
+// retrying interrupted calls.  Returns 0 with *got set, or an errno value.
+static int history_read_some(int fd, char *buffer, size_t count, size_t *got)
+{
+    *got = 0;
+    while (*got < count) {
+        ssize_t n = read(fd, buffer + *got, count - *got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        *got += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 // Reads the whole file into a newly allocated buffer (*data, *size bytes
 // and a NUL after them).  Reads go on until the size found at the start
 // has arrived or the file ends, so a file that shrinks meanwhile gives what
@@ -83,41 +126,13 @@ static int history_read_file(const history_file &file, char **data, size_t *size
 {
     *data = nullptr;
     *size = 0;
-    int error = 0;
-    // Non-blocking, so that a pipe put in the file's place cannot hang the
-    // host; it is refused below as not a regular file.
-    int fd = history_open(file, O_RDONLY | O_NONBLOCK, &error);
-    if (fd < 0) return error;
-
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        close(fd);
-        return error;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) >= SIZE_MAX ||
-        static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(SSIZE_MAX)) {
-        close(fd);
-        return EFBIG;
-    }
-
-    size_t want = static_cast<size_t>(st.st_size);
+    int fd = -1;
+    size_t want = 0;
+    int error = history_open_for_reading(file, &fd, &want);
+    if (error != 0) return error;
     char *buffer = static_cast<char *>(xmalloc(want + 1));
     size_t got = 0;
-    while (got < want) {
-        ssize_t n = read(fd, buffer + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
+    error = history_read_some(fd, buffer, want, &got);
     close(fd);
     if (error != 0) {
         free(buffer);
@@ -280,44 +295,91 @@ static char *history_file_text(int count, size_t *size)
     return text;
 }
 
+// Reading goes through a buffer of this size (larger only for a longer
+// line), so that a big file costs the memory of its entries and no more.
+static const size_t history_read_chunk = static_cast<size_t>(256) << 10;
+
 // Adds the lines numbered from to to - 1 (0-based, empty lines counted but
 // not added; no limit when to is negative) of the file to the list.  A last
-// line without a newline is not read.  Returns 0 or an errno value.
+// line without a newline is not read.  Returns 0 or an errno value; after a
+// failed read the entries this call added are taken out again.
 int read_history_range(const char *filename, int from, int to)
 {
     history_file file = history_file_name(filename);
-    char *data = nullptr;
+    int fd = -1;
     size_t size = 0;
-    int error = history_read_file(file, &data, &size);
+    int error = history_open_for_reading(file, &fd, &size);
     free(file.name);
     if (error != 0) return error;
 
-    const char *end = data + size;
-    const char *line = data;
-    long long number = 0;
-    // Skip the lines before from.
-    while (number < from && line < end) {
-        const char *newline = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
-        if (newline == nullptr) {
-            line = end;
-            break;
+    const int length_before = history_length;
+    size_t room = (size < history_read_chunk ? size : history_read_chunk) + 1;
+    char *buffer = static_cast<char *>(xmalloc(room));
+    size_t filled = 0;      // bytes in the buffer, a partial line first
+    size_t total = 0;       // bytes read from the file
+    long long number = 0;   // line number of the first line in the buffer
+    int done = 0;
+    while (!done && total < size) {
+        if (filled + 1 == room) {
+            // One line fills the whole buffer: make it bigger.
+            room = room * 2 - 1;
+            buffer = static_cast<char *>(xrealloc(buffer, room));
         }
-        line = newline + 1;
-        number++;
+        size_t want = room - 1 - filled;
+        if (want > size - total) want = size - total;
+        size_t got = 0;
+        error = history_read_some(fd, buffer + filled, want, &got);
+        if (error != 0) break;
+        if (got == 0) break;  // the file shrank: use what it held
+        total += got;
+        filled += got;
+
+        const char *line = buffer;
+        const char *end = buffer + filled;
+        if (number >= from) {
+            // Size the array for this chunk's lines at once.
+            long long count = 0;
+            for (const char *p = line; (p = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p))));
+                 p++)
+                count++;
+            if (to >= 0 && count > static_cast<long long>(to) - number) count = static_cast<long long>(to) - number;
+            history_reserve(count > INT_MAX ? INT_MAX : static_cast<int>(count));
+        }
+        while (line < end) {
+            if (to >= 0 && number >= to) {
+                done = 1;
+                break;
+            }
+            const char *newline = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
+            if (newline == nullptr) break;
+            if (number >= from) {
+                // A NUL inside the line ends its text there, as for any C
+                // string; a line whose text is thus empty is skipped like an
+                // empty line, so that what is written back reads back the
+                // same.
+                size_t length = static_cast<size_t>(newline - line);
+                const char *nul = static_cast<const char *>(memchr(line, '\0', length));
+                if (nul != nullptr) length = static_cast<size_t>(nul - line);
+                if (length > 0) history_add_text(line, length);
+            }
+            number++;
+            line = newline + 1;
+        }
+        // Keep the unfinished line for the next read.
+        filled = static_cast<size_t>(end - line);
+        memmove(buffer, line, filled);
     }
-    while (line < end && (to < 0 || number < to)) {
-        char *newline = static_cast<char *>(memchr(const_cast<char *>(line), '\n', static_cast<size_t>(end - line)));
-        if (newline == nullptr) break;
-        *newline = '\0';
-        // A NUL inside the line ends its text there, as for any C string;
-        // a line whose text is thus empty is skipped like an empty line,
-        // so that what is written back reads back the same.
-        if (line[0] != '\0') add_history(line);
-        number++;
-        line = newline + 1;
+    close(fd);
+    free(buffer);
+
+    if (error != 0) {
+        while (history_length > length_before) {
+            history_entry *entry = remove_history(history_length - 1);
+            free(entry->line);
+            free(entry);
+        }
     }
-    free(data);
-    return 0;
+    return error;
 }
 
 // Adds every line of the file to the list.  Returns 0 or an errno value.

@@ -158,7 +158,13 @@ void history_set_history_state(history_state *state)
 void add_history(const char *line)
 {
     if (line == nullptr) return;
+    history_add_text(line, strlen(line));
+}
 
+// Appends an entry holding a copy of length bytes of text (which hold no
+// NUL), discarding the oldest when the list is stifled and full.
+void history_add_text(const char *text, size_t length)
+{
     if (stifle_flag) {
         int limit = max_input_history < 0 ? 0 : max_input_history;
         if (history_length >= limit) {
@@ -180,9 +186,43 @@ void add_history(const char *line)
         history_make_room();
     }
 
-    history_array[history_length] = history_new_entry(line, nullptr);
+    history_entry *entry = static_cast<history_entry *>(xmalloc(sizeof *entry));
+    entry->line = xstrndup(text, length);
+    entry->data = nullptr;
+    history_array[history_length] = entry;
     history_length++;
     history_array[history_length] = nullptr;
+}
+
+// Grows the array at once to hold count more entries (in whole steps of
+// history_growth_step), for callers about to add many; the list itself does
+// not change.  A stifled list never needs more than its limit.
+void history_reserve(int count)
+{
+    if (count <= 0) return;
+    if (stifle_flag) {
+        int limit = max_input_history < 0 ? 0 : max_input_history;
+        if (count > limit) count = limit;
+        if (count == 0) return;
+    }
+    if (history_array == nullptr) {
+        history_storage = static_cast<history_entry **>(
+            xmalloc(static_cast<size_t>(history_growth_step) * sizeof *history_storage));
+        history_storage[0] = nullptr;
+        history_array = history_storage;
+        history_slots = history_growth_step;
+        history_window_offset = 0;
+        history_length = 0;
+    }
+    long long needed = static_cast<long long>(history_length) + count + 1;
+    if (needed <= history_slots || needed > INT_MAX - history_growth_step) return;
+    long long total = history_window_offset + static_cast<long long>(history_slots);
+    while (total - history_window_offset < needed) total += history_growth_step;
+    if (total > INT_MAX) return;
+    history_storage = static_cast<history_entry **>(
+        xrealloc(history_storage, static_cast<size_t>(total) * sizeof *history_storage));
+    history_array = history_storage + history_window_offset;
+    history_slots = static_cast<int>(total - history_window_offset);
 }
 
 // Takes the entry at index which out of the list and returns it for the

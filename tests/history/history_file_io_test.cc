@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Fault { none, short_calls, shrink, fail_second, zero_write, disk_full, sync_fails };
+enum class Fault { none, short_calls, shrink, fail_second, fail_late, zero_write, disk_full, sync_fails };
 Fault fault = Fault::none;
 int calls = 0;
 // The file that Fault::shrink cuts to its first four bytes.
@@ -46,6 +46,13 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
         case Fault::shrink:
             // The file is rewritten shorter after the size was taken.
             if (calls == 1 && truncate(shrink_path.c_str(), 4) != 0) return -1;
+            break;
+        case Fault::fail_late:
+            // The first call goes through whole; the next one fails.
+            if (calls == 2) {
+                errno = EIO;
+                return -1;
+            }
             break;
         case Fault::fail_second:
             if (calls == 2) {
@@ -146,6 +153,23 @@ TEST(HistoryFileIoTest, AFailedReadReportsItsErrorAndAddsNothing)
     EXPECT_EQ(texts(), Texts{});
     EXPECT_EQ(with_fault(Fault::fail_second, [&] { return history_truncate_file(h.c_str(), 1); }), EIO);
     EXPECT_EQ(get_file(h), "one\ntwo\nthree\n");
+}
+
+TEST(HistoryFileIoTest, AReadThatFailsPartWayTakesBackWhatItAdded)
+{
+    ScratchDir dir;
+    std::string h = dir.file("h");
+    std::string contents;
+    for (int i = 0; i < 40000; i++) contents += "line number " + std::to_string(i) + "\n";
+    put_file(h, contents);
+    add_history("before");
+    EXPECT_EQ(with_fault(Fault::fail_late, [&] { return read_history(h.c_str()); }), EIO);
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(texts(), Texts{"before"});
+    // Without the fault the same file reads whole.
+    EXPECT_EQ(read_history(h.c_str()), 0);
+    EXPECT_EQ(history_length, 40001);
+    EXPECT_STREQ(history_get(history_base + 40000)->line, "line number 39999");
 }
 
 TEST(HistoryFileIoTest, ShortAndInterruptedWritesStillWriteEverything)
