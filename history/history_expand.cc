@@ -621,7 +621,8 @@ int history_expand(const char *line, char **output)
         return 0;
     }
 
-    // The working copy is writable: the host's inhibit hook takes a char *.
+    // The working copy is writable: the host's inhibit hook takes a char *,
+    // and must not be handed the caller's const line.
     char *work;
     if (history_subst_char != 0 && line[0] == history_subst_char) {
         // "^old^new" is worked on as "!!:s^old^new".
@@ -632,11 +633,12 @@ int history_expand(const char *line, char **output)
         work[3] = 's';
         memcpy(work + 4, line, length + 1);
     } else {
-        if (!expand_has_reference(const_cast<char *>(line))) {
+        work = xstrdup(line);
+        if (!expand_has_reference(work)) {
+            free(work);
             *output = xstrdup(line);
             return 0;
         }
-        work = xstrdup(line);
     }
 
     expand_buffer out = {};
