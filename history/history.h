@@ -37,6 +37,9 @@ void history_free_words(char **words);
 // A newly allocated copy of the word of text spanning index, or null.
 char *word_containing_index(const char *text, int index);
 
+// The longest line history_expand builds (32 MiB); longer is an error.
+// Tests and fuzzing lower it to reach the limit cheaply.
+extern size_t expand_max_length;
 // The message of a failed expansion: count bytes of the line from start, a
 // colon, a space and the kind's text; newly allocated.
 char *expansion_error_message(const char *start, size_t count, const char *kind);

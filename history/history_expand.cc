@@ -28,7 +28,7 @@ static size_t previous_new_length = 0;
 
 // No expanded line may grow beyond this: positions in the editor are ints,
 // and a line of references to itself ("!# !# !# ...") doubles with each one.
-static const size_t expand_max_length = static_cast<size_t>(32) << 20;
+size_t expand_max_length = static_cast<size_t>(32) << 20;
 
 // The characters after which a comment character starts a comment.
 static const char *const expand_comment_openers = " \t\n;&()|<>";

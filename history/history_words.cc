@@ -94,7 +94,9 @@ static char **history_split(const char *text, int wanted_index, int *containing)
         if (containing != nullptr && start <= wanted_index && wanted_index < i) *containing = count;
 
         if (count + 2 >= slots) {
-            slots += 10;
+            // At least ten more, and doubling beyond that: a line of a
+            // million words must not be copied once per ten words.
+            slots += slots < 10 ? 10 : slots;
             words = static_cast<char **>(xrealloc(words, static_cast<size_t>(slots) * sizeof *words));
         }
         words[count++] = xstrndup(text + start, static_cast<size_t>(i - start));

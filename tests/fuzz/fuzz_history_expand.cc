@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) return 0;
     uint8_t settings = data[0];
     reset_history();
+    // Self-references double a line each time: keep the limit small so
+    // that inputs reaching it stay cheap.
+    expand_max_length = 1 << 20;
     history_quotes_inhibit_expansion = settings & 1;
     history_comment_char = (settings & 2) ? '#' : 0;
     history_search_delimiter_chars = (settings & 4) ? ";&" : nullptr;
