@@ -38,6 +38,8 @@ int cmd_forward_search_history(int count, int key)
     return incremental_search(count);
 }
 
+// Builds the search prompt in buffer: the direction, the string and the
+// closing quote, within size bytes.
 void isearch_format_prompt(char *buffer, size_t size, const char *string, int reverse)
 {
     const char *label = reverse ? isearch_reverse_label : isearch_forward_label;
@@ -68,6 +70,7 @@ void isearch_format_prompt(char *buffer, size_t size, const char *string, int re
     buffer[at] = '\0';
 }
 
+// Shows the search prompt in the prompt's place.
 void show_search_prompt(const char *string, int reverse)
 {
     char text[MESSAGE_BUFFER_SIZE];
@@ -85,6 +88,8 @@ static void isearch_set_line(isearch_state *state, int index, int match)
     state->match = match;
 }
 
+// Sets a search up on the current line: the lines to walk, an empty string,
+// the start remembered as the line last found.
 void isearch_begin(isearch_state *state, int direction)
 {
     memset(state, 0, sizeof *state);
@@ -126,6 +131,7 @@ void isearch_begin(isearch_state *state, int direction)
     state->failed_after_append = 0;
 }
 
+// Frees the line list, the typed line's copy and the search string.
 void isearch_release(isearch_state *state)
 {
     free(state->lines);
@@ -239,6 +245,8 @@ static void isearch_hand_back(int key)
         set_pending_key(key);
 }
 
+// Acts on one key of the search; tells whether the search goes on, is
+// accepted or is given up.
 int isearch_handle_key(isearch_state *state, int key)
 {
     // End of input (or anything that is not a key) gives up the search;
@@ -344,6 +352,8 @@ static void isearch_abort(isearch_state *state)
     isearch_release(state);
 }
 
+// Runs a whole incremental search, key by key, towards older lines for a
+// negative direction.
 int incremental_search(int direction)
 {
     // A recalled line that was edited keeps its edits in its entry, which

@@ -100,6 +100,8 @@ static void search_input_cancel(int point, int bell)
     if (bell) ring_bell();
 }
 
+// Reads the search text in the emptied line after a one-character prompt,
+// then searches for it (or for the remembered text when none was typed).
 void read_search_string(int direction, int prompt_char)
 {
     search_keep_start_line();
@@ -190,6 +192,8 @@ static void search_show_found(int i)
     qr_point = 0;
 }
 
+// Searches from one entry beyond the last position found and shows the
+// entry found; without one, the line the search began from comes back.
 void do_history_search(const char *text, int direction)
 {
     if (text == nullptr || *text == '\0' || last_search_position < 0) {
@@ -211,6 +215,8 @@ void do_history_search(const char *text, int direction)
     qr_clear_message();
 }
 
+// The index of the entry holding text (at its start when text begins with
+// '^') from position on, or -1; the history position is left as it was.
 int search_from_position(const char *text, int position, int direction)
 {
     int saved = where_history();
@@ -252,6 +258,8 @@ int cmd_history_search_forward(int count, int key)
     return prefix_search_command(count, 1, cmd_history_search_forward);
 }
 
+// Walks count matching entries in a direction, matching the text before
+// the point; returns 1 (with the typed line back) when none is left.
 int prefix_search(int count, int direction)
 {
     search_keep_start_line();
