@@ -1,12 +1,21 @@
-// The history list's costs: appending a million lines to an unlimited list
-// and to lists stifled at 500 and at 100,000 entries, looking entries up by
-// number, and walking the whole list.  Peak memory is reported with each.
+// The history library's costs: reading and writing a million-line history
+// file beside the floor of a plain read that only counts newlines;
+// expanding a typical line against a 100,000-entry list; appending a
+// million lines to an unlimited list and to lists stifled at 500 and at
+// 100,000 entries; looking entries up by number and walking the list.
+// Peak memory is reported with each (the file benchmarks also report how
+// much it rose during their own run).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "history/history.h"
 
@@ -39,6 +48,116 @@ void fill_history(int count)
         add_history(line);
     }
 }
+
+// A million-line history file of typical commands, made once.
+const std::string &million_line_file()
+{
+    static std::string path;
+    if (!path.empty()) return path;
+    char pattern[] = "/tmp/qr-history-bench-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0) abort();
+    path = pattern;
+    FILE *f = fdopen(fd, "w");
+    for (int i = 0; i < lines_per_run; i++) fprintf(f, "command number %d --with some arguments\n", i);
+    fclose(f);
+    // Touch and free more memory than any run here needs first: on a
+    // virtual machine the first touch of memory can cost far more than any
+    // later one, and whichever benchmark ran first would pay for it all.
+    const size_t warm = static_cast<size_t>(512) << 20;
+    char *touch = static_cast<char *>(malloc(warm));
+    memset(touch, 1, warm);
+    benchmark::DoNotOptimize(touch);
+    free(touch);
+    atexit([] {
+        unlink(path.c_str());
+        unlink((path + ".out").c_str());
+    });
+    return path;
+}
+
+// The floor: the file read through one reused buffer and its newlines
+// counted, nothing more.  read_history must reach at least half its speed.
+void BM_FileReadFloor(benchmark::State &state)
+{
+    const std::string &path = million_line_file();
+    double before = peak_memory_kb();
+    const size_t chunk = static_cast<size_t>(256) << 10;
+    char *buffer = static_cast<char *>(malloc(chunk));
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_RDONLY);
+        size_t lines = 0;
+        ssize_t got;
+        while ((got = read(fd, buffer, chunk)) > 0) {
+            const char *end = buffer + got;
+            for (const char *p = buffer; (p = static_cast<const char *>(memchr(p, '\n', end - p))); p++) lines++;
+        }
+        close(fd);
+        benchmark::DoNotOptimize(lines);
+    }
+    free(buffer);
+    state.SetItemsProcessed(state.iterations() * lines_per_run);
+    state.counters["peak_rise_kb"] = peak_memory_kb() - before;
+}
+BENCHMARK(BM_FileReadFloor)->Unit(benchmark::kMillisecond);
+
+// read_history of the million-line file into an empty list.
+void BM_ReadHistory(benchmark::State &state)
+{
+    const std::string &path = million_line_file();
+    reset_history();
+    double before = peak_memory_kb();
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_history();
+        state.ResumeTiming();
+        if (read_history(path.c_str()) != 0) state.SkipWithError("read_history failed");
+    }
+    state.SetItemsProcessed(state.iterations() * lines_per_run);
+    state.counters["entries"] = history_length;
+    state.counters["peak_rise_kb"] = peak_memory_kb() - before;
+    reset_history();
+}
+BENCHMARK(BM_ReadHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// write_history of a million entries (a complete new file, synced and
+// renamed into place).
+void BM_WriteHistory(benchmark::State &state)
+{
+    const std::string out = million_line_file() + ".out";
+    reset_history();
+    fill_history(lines_per_run);
+    double before = peak_memory_kb();
+    for (auto _ : state) {
+        if (write_history(out.c_str()) != 0) state.SkipWithError("write_history failed");
+    }
+    state.SetItemsProcessed(state.iterations() * lines_per_run);
+    state.counters["peak_rise_kb"] = peak_memory_kb() - before;
+    reset_history();
+}
+BENCHMARK(BM_WriteHistory)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// history_expand of typical lines against a 100,000-entry list: a word of
+// the previous line, a prefix search that goes far back, a substitution.
+void BM_HistoryExpand(benchmark::State &state)
+{
+    reset_history();
+    add_history("make install PREFIX=/usr/local");
+    fill_history(100000);
+    static const char *const lines[] = {"ls -l !$", "!make:2", "!!:s/number/No./ | tee out", "echo !?PREFIX?:t"};
+    const char *line = lines[state.range(0)];
+    for (auto _ : state) {
+        char *output = nullptr;
+        int code = history_expand(line, &output);
+        if (code != 1) state.SkipWithError(output);
+        benchmark::DoNotOptimize(output);
+        free(output);
+    }
+    state.SetLabel(line);
+    state.SetItemsProcessed(state.iterations());
+    reset_history();
+}
+BENCHMARK(BM_HistoryExpand)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // Appends a million lines; the argument is the limit, 0 for none.
 void BM_AddHistory(benchmark::State &state)

@@ -8,9 +8,12 @@
  *   exit         leave (Control-D on an empty line does the same)
  *
  * The history is kept in $QUOREL_DEMO_HISTORY, else ~/.quorel_demo_history.
+ * Lines go through history expansion as in a shell: !! is the previous line,
+ * !$ its last word, ^old^new the previous line changed, :p only shows.
  * The library reads the user's init file ($INPUTRC, else ~/.inputrc) at the
  * first line; examples/inputrc shows its notation.
  */
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,36 +38,24 @@ static char *history_file_name(void)
     return name;
 }
 
-/* Loads earlier lines, one per line of the file. */
-static void load_history(const char *file)
-{
-    char buffer[4096];
-    FILE *f = fopen(file, "r");
-    if (f == NULL) return;
-    while (fgets(buffer, sizeof buffer, f) != NULL) {
-        buffer[strcspn(buffer, "\n")] = '\0';
-        if (buffer[0] != '\0') add_history(buffer);
-    }
-    fclose(f);
-}
+/* The most lines the history file keeps between runs. */
+#define DEMO_HISTORY_LINES 1000
 
-/* Saves the history, replacing the file only once the new one is written. */
-static void save_history(const char *file)
+/* Saves the lines of this run: appended when the file was read at the
+ * start, written whole when there was none; a file that could not be read
+ * is left alone rather than replaced.  Then the file is cut to its newest
+ * lines. */
+static void save_history(const char *file, int read_error, int new_lines)
 {
-    char *temporary = malloc(strlen(file) + 5);
-    history_entry **entries = history_list();
-    FILE *f;
-    int i;
-    if (temporary == NULL) return;
-    sprintf(temporary, "%s.new", file);
-    f = fopen(temporary, "w");
-    if (f == NULL) {
-        free(temporary);
-        return;
-    }
-    for (i = 0; entries != NULL && entries[i] != NULL; i++) fprintf(f, "%s\n", entries[i]->line);
-    if (fclose(f) == 0) rename(temporary, file);
-    free(temporary);
+    int error;
+    if (read_error == 0)
+        error = new_lines > 0 ? append_history(new_lines, file) : 0;
+    else if (read_error == ENOENT)
+        error = write_history(file);
+    else
+        error = read_error;
+    if (error == 0) error = history_truncate_file(file, DEMO_HISTORY_LINES);
+    if (error != 0) fprintf(stderr, "quorel-demo: cannot save the history in %s: %s\n", file, strerror(error));
 }
 
 static void list_history(void)
@@ -78,8 +69,11 @@ static void list_history(void)
 int main(void)
 {
     char *file = history_file_name();
+    int read_error = 0;
+    int lines_at_start;
     qr_quorel_name = "quorel-demo";
-    if (file) load_history(file);
+    if (file) read_error = read_history(file);
+    lines_at_start = history_length;
 
     for (;;) {
         char *line = quorel("demo> ");
@@ -91,16 +85,30 @@ int main(void)
             free(line);
             break;
         }
-        if (line[0] != '\0') add_history(line);
-        if (strcmp(line, "history") == 0)
-            list_history();
-        else
-            printf("got: \"%s\"\n", line);
+        {
+            /* As a shell does: expand history references first; show an
+             * expanded line before running it, and run nothing on an error
+             * or a line that is only to be shown. */
+            char *expanded = NULL;
+            int result = history_expand(line, &expanded);
+            free(line);
+            line = expanded;
+            if (result < 0 || result == 2) {
+                printf("%s\n", line);
+            } else {
+                if (result == 1) printf("%s\n", line);
+                if (line[0] != '\0') add_history(line);
+                if (strcmp(line, "history") == 0)
+                    list_history();
+                else
+                    printf("got: \"%s\"\n", line);
+            }
+        }
         fflush(stdout);
         free(line);
     }
 
-    if (file) save_history(file);
+    if (file) save_history(file, read_error, history_length - lines_at_start);
     free(file);
     return 0;
 }

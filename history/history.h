@@ -16,6 +16,12 @@ extern int history_position;
 // Non-zero while the list is limited to max_input_history entries.
 extern int stifle_flag;
 
+// Appends an entry holding a copy of length bytes of text (no NUL among
+// them), as add_history does.
+void history_add_text(const char *text, size_t length);
+// Grows the array ahead of adding count entries; the list does not change.
+void history_reserve(int count);
+
 // Searches the list from the current position for text (direction < 0:
 // towards older entries); anchored requires the line to begin with it.
 // Returns the offset of the match and moves the position there, or -1.
@@ -25,5 +31,22 @@ int history_search_core(const char *text, int direction, int anchored);
 int history_search_substring(const char *text, int direction);
 // The same unanchored search under its plain name.
 int history_search(const char *text, int direction);
+
+// Frees a word list made by history_tokenize and every word in it.
+void history_free_words(char **words);
+// A newly allocated copy of the word of text spanning index, or null.
+char *word_containing_index(const char *text, int index);
+
+// The message of a failed expansion: count bytes of the line from start, a
+// colon, a space and the kind's text; newly allocated.
+char *expansion_error_message(const char *start, size_t count, const char *kind);
+// Text single-quoted with each blank left outside the quotes; newly allocated.
+char *quote_at_blanks(const char *text);
+
+// The history file's name, newly allocated: filename itself, else
+// $HOME/.history, else the home directory of the password database, else
+// ./.history, for which *untrusted is set (used only when it is neither a
+// link nor another user's file).
+char *history_filename(const char *filename, int *untrusted);
 
 #endif

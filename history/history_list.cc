@@ -11,6 +11,13 @@ static const int history_growth_step = 50;
 
 history_entry **history_array = nullptr;
 int history_slots = 0;
+// The allocation that history_array points into, and how far into it the
+// list starts.  Dropping the oldest entries slides history_array forward
+// instead of moving every slot down, so a full stifled list takes each new
+// line in constant time; the window moves back to the start only when it
+// reaches the end of the allocation.
+static history_entry **history_storage = nullptr;
+static int history_window_offset = 0;
 int history_position = 0;
 int stifle_flag = 0;
 
@@ -54,11 +61,45 @@ static int history_discard_oldest(int count)
 {
     if (history_array == nullptr || count <= 0) return 0;
     if (count > history_length) count = history_length;
-    for (int i = 0; i < count; i++) history_discard_entry(history_array[i]);
-    memmove(history_array, history_array + count,
-            static_cast<size_t>(history_length - count + 1) * sizeof *history_array);
+    for (int i = 0; i < count; i++) {
+        history_discard_entry(history_array[i]);
+        history_array[i] = nullptr;
+    }
+    // The terminator stays where it is; the window starts after the
+    // discarded slots.
+    history_array += count;
+    history_window_offset += count;
+    history_slots -= count;
     history_length -= count;
     return count;
+}
+
+// Makes room for one more entry and its terminator.  An unslid list grows in
+// steps of history_growth_step; a slid window first moves back to the start
+// when it has slid at least half its length (so the move is paid for by
+// that many cheap drops), and otherwise grows to twice its length so that
+// it can slide that far before the next move.
+static void history_make_room(void)
+{
+    if (history_length + 2 <= history_slots) return;
+
+    if (history_window_offset > 0 && history_window_offset >= (history_length + 1) / 2) {
+        memmove(history_storage, history_array, static_cast<size_t>(history_length + 1) * sizeof *history_array);
+        history_array = history_storage;
+        history_slots += history_window_offset;
+        history_window_offset = 0;
+        if (history_length + 2 <= history_slots) return;
+    }
+
+    long long total = static_cast<long long>(history_window_offset) + history_slots;
+    long long wanted = static_cast<long long>(history_window_offset) + history_length + 2;
+    if (history_window_offset > 0) wanted = static_cast<long long>(history_window_offset) + 2LL * (history_length + 2);
+    while (total < wanted) total += history_growth_step;
+    if (total > INT_MAX) total = INT_MAX;
+    history_storage = static_cast<history_entry **>(
+        xrealloc(history_storage, static_cast<size_t>(total) * sizeof *history_storage));
+    history_array = history_storage + history_window_offset;
+    history_slots = static_cast<int>(total - history_window_offset);
 }
 
 // Raises history_base by count so that the entries left keep their logical
@@ -97,6 +138,15 @@ void history_set_history_state(history_state *state)
 {
     if (state == nullptr) return;
     history_array = state->entries;
+    // A snapshot of this list points into the current allocation, at the
+    // window's start; any other array becomes the allocation itself.
+    if (history_storage != nullptr && history_array != nullptr && history_array >= history_storage &&
+        history_array < history_storage + history_window_offset + history_slots) {
+        history_window_offset = static_cast<int>(history_array - history_storage);
+    } else {
+        history_storage = history_array;
+        history_window_offset = 0;
+    }
     history_position = state->position;
     history_length = state->length;
     history_slots = state->slots;
@@ -108,7 +158,13 @@ void history_set_history_state(history_state *state)
 void add_history(const char *line)
 {
     if (line == nullptr) return;
+    history_add_text(line, strlen(line));
+}
 
+// Appends an entry holding a copy of length bytes of text (which hold no
+// NUL), discarding the oldest when the list is stifled and full.
+void history_add_text(const char *text, size_t length)
+{
     if (stifle_flag) {
         int limit = max_input_history < 0 ? 0 : max_input_history;
         if (history_length >= limit) {
@@ -121,19 +177,52 @@ void add_history(const char *line)
 
     if (history_array == nullptr) {
         history_slots = history_growth_step;
-        history_array = static_cast<history_entry **>(
-            xmalloc(static_cast<size_t>(history_slots) * sizeof *history_array));
+        history_storage = static_cast<history_entry **>(
+            xmalloc(static_cast<size_t>(history_slots) * sizeof *history_storage));
+        history_array = history_storage;
+        history_window_offset = 0;
         history_length = 0;
-    } else if (history_length + 2 > history_slots) {
-        // Room is needed for the new entry and the terminator after it.
-        while (history_length + 2 > history_slots) history_slots += history_growth_step;
-        history_array = static_cast<history_entry **>(
-            xrealloc(history_array, static_cast<size_t>(history_slots) * sizeof *history_array));
+    } else {
+        history_make_room();
     }
 
-    history_array[history_length] = history_new_entry(line, nullptr);
+    history_entry *entry = static_cast<history_entry *>(xmalloc(sizeof *entry));
+    entry->line = xstrndup(text, length);
+    entry->data = nullptr;
+    history_array[history_length] = entry;
     history_length++;
     history_array[history_length] = nullptr;
+}
+
+// Grows the array at once to hold count more entries (in whole steps of
+// history_growth_step), for callers about to add many; the list itself does
+// not change.  A stifled list never needs more than its limit.
+void history_reserve(int count)
+{
+    if (count <= 0) return;
+    if (stifle_flag) {
+        int limit = max_input_history < 0 ? 0 : max_input_history;
+        if (count > limit) count = limit;
+        if (count == 0) return;
+    }
+    if (history_array == nullptr) {
+        history_storage = static_cast<history_entry **>(
+            xmalloc(static_cast<size_t>(history_growth_step) * sizeof *history_storage));
+        history_storage[0] = nullptr;
+        history_array = history_storage;
+        history_slots = history_growth_step;
+        history_window_offset = 0;
+        history_length = 0;
+    }
+    long long needed = static_cast<long long>(history_length) + count + 1;
+    if (needed <= history_slots || needed > INT_MAX - history_growth_step) return;
+    long long total = history_window_offset + static_cast<long long>(history_slots);
+    while (total - history_window_offset < needed) total += history_growth_step;
+    if (total > INT_MAX) return;
+    history_storage = static_cast<history_entry **>(
+        xrealloc(history_storage, static_cast<size_t>(total) * sizeof *history_storage));
+    history_array = history_storage + history_window_offset;
+    history_slots = static_cast<int>(total - history_window_offset);
 }
 
 // Takes the entry at index which out of the list and returns it for the

@@ -348,7 +348,7 @@ int yank_arg(int position, int key, int skip)
         return -1;
     }
 
-    char *word = yank_word_of_line(position, entry->line);
+    char *word = history_arg_extract(position, position, entry->line);
     if (word == nullptr || word[0] == '\0') {
         free(word);
         ring_bell();

@@ -41,11 +41,6 @@ int copy_word_as_kill(int count, int direction);
 // Inserts word `position` (36 the last) of the line skip + 1 entries back.
 int yank_arg(int position, int key, int skip);
 
-// One word of a line split as a shell would split it, as a new string, or
-// null when there is no such word; position 36 is the last word and a
-// negative position counts back from the end.
-char *yank_word_of_line(int position, const char *line);
-
 // ---- Keyboard macros ------------------------------------------------------
 
 extern int macro_recording;

@@ -19,7 +19,7 @@ const std::set<std::string> kBuiltComponents = {
     "terminal/input",   "terminal/caps",     "terminal/modes",   "services/undo",
     "services/killring", "display/prompt",   "display/redisplay", "display/message",
     "bind/ops",         "bind/initfile",     "bind/variables",   "history/list",
-    "history/search",
+    "history/search",   "history/words",    "history/expand",   "history/file",
     "tilde/tilde",      "terminal/signals",
 };
 

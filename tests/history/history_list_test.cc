@@ -446,3 +446,59 @@ TEST(HistoryListTest, StateFlagsOnlyEverSetStifling)
 }
 
 }  // namespace
+
+namespace {
+
+// A full stifled list drops its oldest entry on every add without moving the
+// rest each time; whatever it does inside, the list read through
+// history_list stays contiguous, terminated and numbered.
+TEST(HistoryListTest, LongRunsUnderALimitKeepTheListWhole)
+{
+    stifle_history(100);
+    for (int i = 1; i <= 5000; i++) {
+        add_history(("line" + std::to_string(i)).c_str());
+        if (i % 97 == 0 || i > 4990) {
+            history_entry **list = history_list();
+            int expected = i < 100 ? i : 100;
+            ASSERT_EQ(history_length, expected);
+            ASSERT_EQ(list[history_length], nullptr) << "after add " << i;
+            ASSERT_STREQ(list[0]->line, ("line" + std::to_string(i - expected + 1)).c_str());
+            ASSERT_STREQ(list[expected - 1]->line, ("line" + std::to_string(i)).c_str());
+            ASSERT_EQ(history_base, i - expected + 1);
+            ASSERT_LT(history_length, slots());
+        }
+    }
+    // Lifting the limit, the list grows on from where it stands.
+    unstifle_history();
+    for (int i = 5001; i <= 5300; i++) add_history(("line" + std::to_string(i)).c_str());
+    ASSERT_EQ(history_length, 400);
+    EXPECT_STREQ(history_get(history_base)->line, "line4901");
+    EXPECT_STREQ(history_list()[399]->line, "line5300");
+    EXPECT_EQ(history_list()[400], nullptr);
+}
+
+// A host may take a snapshot of a slid list and put it back later; the
+// list must go on from it as from any other state.
+TEST(HistoryListTest, SnapshotOfASlidListCanBePutBack)
+{
+    stifle_history(10);
+    for (int i = 1; i <= 25; i++) add_history(("line" + std::to_string(i)).c_str());
+    history_state *saved = history_get_history_state();
+    EXPECT_EQ(saved->entries, history_list());
+    EXPECT_EQ(saved->length, 10);
+    history_set_history_state(saved);
+    free(saved);
+    for (int i = 26; i <= 200; i++) add_history(("line" + std::to_string(i)).c_str());
+    EXPECT_STREQ(history_list()[0]->line, "line191");
+    EXPECT_STREQ(history_list()[9]->line, "line200");
+    EXPECT_EQ(history_list()[10], nullptr);
+    // Removing and clearing work on the window as on any array.
+    free_entry(remove_history(0));
+    EXPECT_STREQ(history_list()[0]->line, "line192");
+    clear_history();
+    EXPECT_EQ(history_list()[0], nullptr);
+    add_history("again");
+    EXPECT_STREQ(history_list()[0]->line, "again");
+}
+
+}  // namespace

@@ -142,6 +142,17 @@ TEST(YankArgKeys, YankLastArgWalksBackAndTurnsRound)
     });
 }
 
+TEST(YankArgKeys, YankLastArgSplitsAtShellOperators)
+{
+    add_history("ls >out");
+    add_history("grep x<in|sort");
+    expect_key_cases({
+        {"the word after a pipe", M('.'), "sort", 0},
+        {"the word after a redirection", M('.') + M('.'), "out", 0},
+        {"an explicit count picks a word; an operator is one", M('2') + M('.'), "<", 0},
+    });
+}
+
 TEST(YankArgKeys, YankNthArgPicksAWordOfThePreviousLine)
 {
     add_history("ls -l /tmp");

@@ -467,6 +467,8 @@ TEST_F(RingTest, ViYankArgPutsASpaceBeforeTheWordInOneUndoStep)
     EXPECT_EQ(undo_list, nullptr);
 }
 
+// The yank-argument commands take one word through the history library's
+// word extraction, with the same position as first and last.
 TEST(YankWords, PicksOneWordOfALine)
 {
     struct Case {
@@ -491,10 +493,12 @@ TEST(YankWords, PicksOneWordOfALine)
         {"trailing\\", 0, "trailing\\"},
         {"", 0, nullptr},
         {"   ", '$', nullptr},
+        {"ls >out", '$', "out"},  // shell operators are words of their own
+        {"make&&ls", 1, "&&"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.line << "\" word " << c.position);
-        char *word = yank_word_of_line(c.position, c.line);
+        char *word = history_arg_extract(c.position, c.position, c.line);
         if (c.word == nullptr) {
             EXPECT_EQ(word, nullptr);
         } else {

@@ -1,0 +1,56 @@
+// Fuzzes history expansion: any line, against a small fixed history, under
+// a few settings chosen by the first byte.  Every input must give a result
+// code from -1 to 2 and an output string, never a crash.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "history/history.h"
+
+static const char *const fixture[] = {
+    "ls -l /usr/lib", "cat a.txt b.c", "echo \"hello world\" 'x y'", "make && make install >log 2>&1",
+    "vi ~/notes.txt", "grep -r foo . | sort | uniq -c", "echo $(pwd) `date`", "a\\ b c;d",
+};
+
+// Puts the history back to the fixture, so that memory stays bounded.
+static void reset_history(void)
+{
+    clear_history();
+    unstifle_history();
+    history_base = 1;
+    for (const char *line : fixture) add_history(line);
+    using_history();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0) return 0;
+    uint8_t settings = data[0];
+    reset_history();
+    history_quotes_inhibit_expansion = settings & 1;
+    history_comment_char = (settings & 2) ? '#' : 0;
+    history_search_delimiter_chars = (settings & 4) ? ";&" : nullptr;
+    history_subst_char = (settings & 8) ? '^' : 0;
+    if (settings & 16) stifle_history(5);
+
+    char *line = static_cast<char *>(malloc(size));
+    memcpy(line, data + 1, size - 1);
+    line[size - 1] = '\0';
+
+    char *output = nullptr;
+    int code = history_expand(line, &output);
+    if (code < -1 || code > 2 || output == nullptr) abort();
+    free(output);
+
+    // The single-event reader on the same line, from each expansion
+    // character.
+    for (size_t i = 0; i + 1 < size; i++) {
+        if (line[i] != '!') continue;
+        int index = static_cast<int>(i);
+        get_history_event(line, &index, (settings & 32) ? '"' : 0);
+        if (index < static_cast<int>(i) || index > static_cast<int>(size - 1)) abort();
+    }
+    free(line);
+    return 0;
+}
