@@ -61,11 +61,16 @@ void free_history_entry(history_entry *entry)
 }
 
 // Stores the line and its undo list in the current entry when they are
-// not what the entry already holds, so edits survive moving away.
+// not what the entry already holds, so edits survive moving away.  The text
+// is compared as well as the list: typing extends the newest undo record in
+// place, and a freed record can come back at the same address, so an equal
+// list pointer does not mean that nothing was edited.
 void sync_history_entry(void)
 {
     history_entry *entry = current_history();
-    if (entry == nullptr || entry->data == undo_list) return;
+    if (entry == nullptr) return;
+    if (entry->data == undo_list && entry->line != nullptr && strcmp(entry->line, qr_line_buffer) == 0)
+        return;
     history_entry *old = replace_history_entry(where_history(), qr_line_buffer, undo_list);
     free_history_entry(old);
 }

@@ -1,0 +1,115 @@
+// Fuzzes the history searches together with the history walk, undo and
+// editing keys they meet: each input byte picks a key (or the end of the
+// input) from a small alphabet, and the keys are read as lines over a small
+// history.  Nothing may crash, hang, touch freed memory or free it twice;
+// whatever the keys do, the lines end with every undo list held once.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "bind/bind.h"
+#include "core/core.h"
+#include "core/history_nav.h"
+#include "search/search.h"
+#include "services/services.h"
+
+namespace {
+
+const char *const alphabet[] = {
+    "\x12", "\x13", "\x07", "\r", "\n", "\x1b", "\x7f", "\x10", "\x0e", "\x1bp", "\x1bn",
+    "\x18p", "\x18n", "\x18r", "\x18s", "m", "a", "l", "s", "^", " ", "x", "\x1f", "\x1br",
+    "\x05", "\x01", "\x08", "\x15", "\x17", "\xe9", "\x02", "\x06", "\x1b<", "\x1b>",
+    // Counts only of 0 and -1: digits typed one after another would pile up
+    // into counts whose work says nothing about the searches.  No yank
+    // either, which could double the line again and again.
+    "\x1b-" "\x18p", "\x1b-" "\x12", "\x1b" "0" "\x18n", "\x1b-" "\x10", "\x1b" "0" "\x18p",
+    "\x04", "\x0b", "\x14", "\x1b\x7f", "\x03",
+};
+const size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
+
+std::string keys;
+size_t key_at = 0;
+
+// Hands the library the decoded keys, then the end of input for good.
+int fuzz_getc(FILE *)
+{
+    if (key_at < keys.size()) return static_cast<unsigned char>(keys[key_at++]);
+    return -1;
+}
+
+// Frees an undo list parked in a history entry.
+void free_parked(void *data)
+{
+    if (data == nullptr) return;
+    undo_record *current = undo_list;
+    undo_list = static_cast<undo_record *>(data);
+    free_undo_list();
+    undo_list = current;
+}
+
+void reset_history()
+{
+    history_entry **list = history_list();
+    for (int i = 0; list != nullptr && i < history_length; i++) {
+        free_parked(list[i]->data);
+        list[i]->data = nullptr;
+    }
+    clear_history();
+    for (const char *line : {"make all", "ls -l", "make install", "ls -l"}) add_history(line);
+    using_history();
+    free(last_search_string);
+    last_search_string = nullptr;
+    last_search_position = 0;
+    free(prefix_search_last_match);
+    prefix_search_last_match = nullptr;
+}
+
+void prepare()
+{
+    static bool done = false;
+    if (done) return;
+    setenv("TERM", "xterm", 1);
+    setenv("COLUMNS", "40", 1);
+    setenv("LINES", "10", 1);
+    setenv("INPUTRC", "/nonexistent/quorel-fuzz-inputrc", 1);
+    qr_outstream = fopen("/dev/null", "w");
+    qr_initialize();
+    char b1[] = "\"\\C-xp\": history-search-backward";
+    char b2[] = "\"\\C-xn\": history-search-forward";
+    char b3[] = "\"\\C-xr\": non-incremental-reverse-search-history-again";
+    char b4[] = "\"\\C-xs\": non-incremental-forward-search-history-again";
+    qr_parse_and_bind(b1);
+    qr_parse_and_bind(b2);
+    qr_parse_and_bind(b3);
+    qr_parse_and_bind(b4);
+    qr_variable_bind("bell-style", "none");
+    qr_getc_function = fuzz_getc;
+    done = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    prepare();
+    keys.clear();
+    key_at = 0;
+    for (size_t i = 0; i < size; i++) keys += alphabet[data[i] % alphabet_size];
+
+    reset_history();
+    // The end of the input ends every line from then on, so this stops.
+    for (int line = 0; line < 64; line++) {
+        char *text = quorel("> ");
+        if (text == nullptr) break;
+        free(text);
+    }
+
+    // Leave nothing parked for the next input (or the leak check).
+    reset_history();
+    clear_history();
+    return 0;
+}
