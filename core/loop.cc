@@ -73,6 +73,7 @@ void abort_to_top_level(void)
 
 void first_time_initialize(void)
 {
+    core_install_terminal_hooks();
     if (qr_instream == nullptr) qr_instream = stdin;
     if (qr_outstream == nullptr) qr_outstream = stdout;
     output_stream = qr_outstream;
@@ -215,14 +216,19 @@ char *quorel(const char *prompt)
 
     qr_prep_term_function(input_meta);
     qr_set_signals();
+    // Signals wait for the key reader's safe points while the line is edited.
+    int deferred = signals_set_deferral(1);
+    line_in_progress = 1;
 
     begin_line();
     // A startup hook that sets qr_done gets the line back as it stands.
     int end_of_input = qr_done ? 0 : command_loop();
     char *result = finish_line(end_of_input);
 
+    line_in_progress = 0;
     qr_deprep_term_function();
     qr_clear_signals();
+    signals_set_deferral(deferred);
     return result;
 }
 

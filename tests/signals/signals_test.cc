@@ -141,10 +141,12 @@ TEST_F(SignalTest, ClearWithoutInstallAndInstallTwiceKeepTheHostsHandlers)
     for (int sig : caught_signals) EXPECT_EQ(disposition(sig), host_handler) << "install twice, signal " << sig;
 }
 
-TEST_F(SignalTest, TheHandlerOnlyRecords)
+TEST_F(SignalTest, WhileTheLibraryRunsTheHandlerOnlyRecords)
 {
     set_disposition(SIGINT, host_handler);
     qr_set_signals();
+    // As quorel() arranges for the line.
+    int before = signals_set_deferral(1);
     qr_insert_text("abc");
     raise(SIGINT);
     // Nothing is cleaned up and nothing passed on until a safe point.
@@ -154,6 +156,30 @@ TEST_F(SignalTest, TheHandlerOnlyRecords)
     signals_handle_pending();
     EXPECT_EQ(handler_calls, 1);
     EXPECT_EQ(events(), "DHP");
+    qr_clear_signals();
+    signals_set_deferral(before);
+}
+
+TEST_F(SignalTest, OutsideTheLibraryTheHandlerActsAtOnceAndTheRestWaits)
+{
+    // The host installed the handlers itself, outside a line: the terminal
+    // is given back and the signal passed on from the handler, while the
+    // line's state is dropped only at the next safe point.
+    set_disposition(SIGINT, host_handler);
+    qr_set_signals();
+    qr_insert_text("abc");
+    qr_pending_input = 'x';
+    raise(SIGINT);
+    EXPECT_EQ(handler_calls, 1);
+    EXPECT_EQ(events(), "DHP");
+    EXPECT_EQ(disposition_in_handler, host_handler);
+    EXPECT_EQ(disposition(SIGINT), catch_signal) << "the handler is back in place";
+    EXPECT_NE(undo_list, nullptr) << "nothing is freed inside the handler";
+    signals_handle_pending();
+    EXPECT_EQ(undo_list, nullptr);
+    EXPECT_EQ(qr_pending_input, 0);
+    EXPECT_STREQ(qr_line_buffer, "abc");
+    EXPECT_EQ(events(), "DHP") << "the terminal was handed over once";
     qr_clear_signals();
 }
 
@@ -294,8 +320,10 @@ TEST_F(SignalTest, ASignalCaughtAfterTheLastKeyReachesTheHostAtClear)
 {
     set_disposition(SIGINT, host_handler);
     qr_set_signals();
+    int before = signals_set_deferral(1);
     raise(SIGINT);
     qr_clear_signals();
+    signals_set_deferral(before);
     EXPECT_EQ(handler_calls, 1);
     EXPECT_EQ(disposition(SIGINT), host_handler);
     // No editing state is touched once the line is finished.
@@ -306,7 +334,7 @@ TEST_F(SignalTest, OtherSignalNumbersDoNothing)
 {
     qr_set_signals();
     catch_signal(SIGUSR1);
-    catch_signal(SIGHUP);
+    catch_signal(SIGUSR2);
     qr_insert_text("abc");
     signals_handle_pending();
     EXPECT_EQ(events(), "");
