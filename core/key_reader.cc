@@ -21,8 +21,8 @@ int qr_read_key(void)
         return key;
     }
 
-    int key = macro_next_key();
-    if (key != 0) return key;
+    int key;
+    if (macro_take_key(&key)) return key;
     return terminal_next_input_key();
 }
 

@@ -61,6 +61,7 @@ static void top_level_cleanup(void)
     qr_clear_message();
     reset_numeric_arg();
     qr_pending_input = 0;
+    qr_dispatching = 0;
     macro_abort();
     previous_command = nullptr;
 }
@@ -149,6 +150,7 @@ int process_one_key(void)
     if (qr_pending_input == 0) {
         reset_numeric_arg();
         keys_in_sequence = 0;
+        macro_mark_sequence_start();
     }
 
     int key = qr_read_key();
@@ -380,6 +382,11 @@ int numeric_arg_loop(void)
 int cmd_digit_argument(int count, int key)
 {
     (void)count;
+    // Only a digit or a minus can start the argument; any other key bound
+    // here would be read back by the argument loop, end it, and run this
+    // command again without end.  It ends the argument instead.
+    int c = key & 0x7f;
+    if (!is_digit_byte(c) && c != '-') return 0;
     qr_pending_input = key;
     return numeric_arg_loop();
 }
