@@ -44,9 +44,10 @@ void insert_typed_ahead(int key)
     // Keys are taken in the order the key reader would take them: the ring
     // first, then bytes already waiting on the input, one at a time, so
     // that nothing past the last key inserted is read.
+    int waiting = 0;
     while (n < TYPE_AHEAD_SIZE) {
         int next;
-        if (!type_ahead_pop(&next) && !terminal_read_waiting_byte(&next)) break;
+        if (!type_ahead_pop(&next) && !terminal_read_waiting_byte(&next, &waiting)) break;
         if (!key_inserts_itself(next)) {
             // Read at most, and kept as the next key: a popped key has its
             // slot free again, and a byte is read only from an empty ring.

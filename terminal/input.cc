@@ -106,7 +106,7 @@ void poll_keyboard(void)
     }
 }
 
-int terminal_read_waiting_byte(int *key)
+int terminal_read_waiting_byte(int *key, int *waiting)
 {
     // Only the library's own reader reads the descriptor; a host's reader
     // or an event hook owns its input and is never read around.
@@ -115,18 +115,30 @@ int terminal_read_waiting_byte(int *key)
     if (fd < 0) return 0;
     // One byte at a time, and only one that is already there: a byte past
     // the keys the editor takes belongs to whoever reads the input next.
-    int waiting = 0;
-    if (ioctl(fd, FIONREAD, &waiting) == 0) {
-        if (waiting <= 0) return 0;
-    } else if (!descriptor_ready(fd, 0)) {
-        return 0;
+    // How many are there is asked once for a run of bytes and counted down
+    // by the caller, so that a paste costs one system call per byte.
+    if (*waiting <= 0) {
+        int count = 0;
+        if (ioctl(fd, FIONREAD, &count) == 0)
+            *waiting = count;
+        else
+            *waiting = descriptor_ready(fd, 0) ? 1 : 0;
+        if (*waiting <= 0) {
+            *waiting = 0;
+            return 0;
+        }
     }
     unsigned char c;
     ssize_t n;
     do {
         n = read(fd, &c, 1);
     } while (n < 0 && errno == EINTR);
-    if (n != 1) return 0;  // end of input or an error: the next read reports it
+    if (n != 1) {
+        // End of input or an error: the next ordinary read reports it.
+        *waiting = 0;
+        return 0;
+    }
+    (*waiting)--;
     *key = c;
     return 1;
 }

@@ -102,10 +102,11 @@ int keyboard_key_waiting(void);
 void poll_keyboard(void);
 // Reads one byte that has already arrived on the input descriptor, without
 // waiting: 1 and the byte in *key, or 0 when nothing is waiting (or at end
-// of input, which the next ordinary read reports).  Only the library's own
-// reader is bypassed this way: with a host's qr_getc_function or an event
-// hook it returns 0.
-int terminal_read_waiting_byte(int *key);
+// of input, which the next ordinary read reports).  *waiting carries the
+// number of bytes known to be there from one call to the next within a run
+// of reads; start a run with 0.  Only the library's own reader is bypassed
+// this way: with a host's qr_getc_function or an event hook it returns 0.
+int terminal_read_waiting_byte(int *key, int *waiting);
 // The next key from the input itself, past a pending key and a replayed
 // macro: the type-ahead ring, then qr_getc_function (or the event-hook loop).
 int terminal_next_input_key(void);
