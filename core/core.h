@@ -42,6 +42,9 @@ extern int line_in_progress;
 // Installs the hooks through which the terminal layer reports keys and
 // signals; idempotent.
 void core_install_terminal_hooks(void);
+// The window changed size: the new size is read (LINES and COLUMNS follow)
+// and, while a line is drawn, the line is drawn again for it.
+void core_window_resized(void);
 // Binds the terminal's erase and kill characters in map to
 // backward-delete-char and unix-line-discard where their slots hold commands.
 void bind_tty_special_chars(qr_keymap map);

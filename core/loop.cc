@@ -215,6 +215,8 @@ char *quorel(const char *prompt)
 
     prompt_visible_length = qr_expand_prompt(prompt);
     qr_initialize();
+    // A window resized while the host ran its own code is measured again.
+    if (terminal_window_size_changed()) core_window_resized();
 
     qr_prep_term_function(input_meta);
     qr_set_signals();

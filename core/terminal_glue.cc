@@ -133,7 +133,7 @@ static void glue_redraw_line(void)
 // The window changed size: the line comes off the screen by the old size,
 // the new size is read (and exported as at start-up), and the line is drawn
 // for it.
-static void glue_window_resized(void)
+void core_window_resized(void)
 {
     int drawn = line_in_progress && terminal_echo;
     if (drawn) display_erase_for_resize();
@@ -150,7 +150,7 @@ static void glue_window_resized(void)
 
 static const terminal_hooks editor_terminal_hooks = {
     &output_stream,         glue_bind_terminal_keys, glue_drop_line_state, glue_leave_line,
-    glue_leave_line_now,    glue_redraw_line,        glue_window_resized,
+    glue_leave_line_now,    glue_redraw_line,        core_window_resized,
 };
 
 void core_install_terminal_hooks(void)

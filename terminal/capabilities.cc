@@ -260,13 +260,38 @@ static void screen_size_from_window(int fd, int *width, int *height)
 
 // Settles the screen size from the window, the environment and the
 // description, in that order, and tells the environment what it found.
+// The window size found by the last get_screen_size (0 where the window
+// gave none), so that a change made while no line was read can be noticed.
+static int window_width_seen = 0;
+static int window_height_seen = 0;
+
+// The window's size now, 0 for what it does not give.
+static void screen_window_size(int *width, int *height)
+{
+    *width = 0;
+    *height = 0;
+    screen_size_from_window(fileno(qr_instream != nullptr ? qr_instream : stdin), width, height);
+    screen_size_from_window(fileno(terminal_output_stream()), width, height);
+}
+
+int terminal_window_size_changed(void)
+{
+    // Without a description the size is fixed and the window never asked.
+    if (!term_entry_loaded) return 0;
+    int width, height;
+    screen_window_size(&width, &height);
+    if (width <= 0 && height <= 0) return 0;
+    return width != window_width_seen || height != window_height_seen;
+}
+
 void get_screen_size(void)
 {
     int width = 0;
     int height = 0;
 
-    screen_size_from_window(fileno(qr_instream != nullptr ? qr_instream : stdin), &width, &height);
-    screen_size_from_window(fileno(terminal_output_stream()), &width, &height);
+    screen_window_size(&width, &height);
+    window_width_seen = width;
+    window_height_seen = height;
 
     if (width <= 0) width = screen_dimension_from_environment("COLUMNS");
     if (height <= 0) height = screen_dimension_from_environment("LINES");

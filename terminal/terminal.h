@@ -56,6 +56,9 @@ extern int screen_chars;
 
 int terminal_initialize(const char *terminal_name);
 void get_screen_size(void);
+// True when the window now has a size other than the one the last
+// get_screen_size found (a resize while no line was being read).
+int terminal_window_size_changed(void);
 int output_char(int c);
 void output_chars(const char *text, int count);
 int backspace_cursor(int count);

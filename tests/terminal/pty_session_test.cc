@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "terminal/terminal.h"
 
 using namespace qrtest;
 
@@ -360,6 +363,52 @@ TEST(SessionSignals, ABurstOfSignalsWhileTyping)
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
     unlink(mark.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SessionResize, AResizeBetweenLinesIsMeasuredForTheNextLine)
+{
+    // In process, on a pseudo-terminal of its own: the window changes while
+    // no line is read (no handler is there to see the signal).
+    setenv("TERM", "xterm", 1);
+    unsetenv("COLUMNS");
+    unsetenv("LINES");
+    setenv("INPUTRC", "/nonexistent/quorel-test-inputrc", 1);
+    int master, slave;
+    struct winsize ws = {};
+    ws.ws_row = 10;
+    ws.ws_col = 40;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    qr_instream = fdopen(slave, "r");
+    qr_outstream = fopen("/dev/null", "w");
+    ASSERT_EQ(write(master, "a\r", 2), 2);
+    char *line = quorel("> ");
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "a");
+    free(line);
+    EXPECT_STREQ(getenv("COLUMNS"), "40");
+    EXPECT_EQ(screen_width, 40);
+
+    ws.ws_row = 12;
+    ws.ws_col = 50;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+    ASSERT_EQ(write(master, "b\r", 2), 2);
+    line = quorel("> ");
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "b");
+    free(line);
+    EXPECT_STREQ(getenv("COLUMNS"), "50");
+    EXPECT_STREQ(getenv("LINES"), "12");
+    EXPECT_EQ(screen_width, 50);
+    EXPECT_EQ(screen_height, 12);
+    fclose(qr_instream);
+    fclose(qr_outstream);
+    qr_instream = nullptr;
+    qr_outstream = nullptr;
+    close(master);
 }
 
 }  // namespace
