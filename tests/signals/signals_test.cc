@@ -463,3 +463,66 @@ TEST_F(SignalTest, InterruptDuringALineThenEditingGoesOn)
 }
 
 }  // namespace
+
+namespace {
+
+int winch_calls = 0;
+
+TEST_F(SignalTest, AWindowChangeRunsTheHostsHandlerAndMeasuresAgain)
+{
+    struct sigaction a = {};
+    a.sa_handler = [](int) { winch_calls++; };
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGWINCH, &a, nullptr);
+    qr_set_signals();
+    int before = signals_set_deferral(1);
+    setenv("COLUMNS", "33", 1);
+    setenv("LINES", "11", 1);
+    raise(SIGWINCH);
+    EXPECT_EQ(winch_calls, 0) << "recorded only while the library runs";
+    signals_handle_pending();
+    EXPECT_EQ(winch_calls, 1);
+    EXPECT_EQ(screen_height, 11) << "the size was read again";
+    EXPECT_EQ(events(), "") << "the terminal is not handed over for a window change";
+    EXPECT_NE(disposition(SIGWINCH), SIG_DFL);
+    qr_clear_signals();
+    EXPECT_EQ(disposition(SIGWINCH), a.sa_handler);
+    signals_set_deferral(before);
+}
+
+TEST_F(SignalTest, QuitAndHangUpAreHandedOverLikeTermination)
+{
+    for (int sig : {SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        event_count = 0;
+        handler_calls = 0;
+        set_disposition(sig, host_handler);
+        qr_set_signals();
+        int before = signals_set_deferral(1);
+        qr_insert_text("abc");
+        undo_record *undo_before = undo_list;
+        raise(sig);
+        signals_handle_pending();
+        EXPECT_EQ(events(), "DHP");
+        EXPECT_EQ(handler_calls, 1);
+        EXPECT_EQ(disposition_in_handler, host_handler);
+        EXPECT_EQ(disposition(sig), catch_signal);
+        EXPECT_EQ(undo_list, undo_before) << "only an interrupt drops the line's state";
+        qr_clear_signals();
+        EXPECT_EQ(disposition(sig), host_handler);
+        signals_set_deferral(before);
+    }
+}
+
+TEST_F(SignalTest, IgnoredQuitHangUpAndSuspendStayIgnored)
+{
+    for (int sig : {SIGQUIT, SIGHUP, SIGTSTP}) {
+        set_disposition(sig, SIG_IGN);
+        qr_set_signals();
+        EXPECT_EQ(disposition(sig), SIG_IGN) << "signal " << sig;
+        qr_clear_signals();
+        EXPECT_EQ(disposition(sig), SIG_IGN) << "signal " << sig;
+    }
+}
+
+}  // namespace
