@@ -35,6 +35,28 @@ int numeric_arg_loop(void);
 // the clean-up part only and returns to its caller.
 void abort_to_top_level(void);
 
+// ---- The editor's side of the terminal layer --------------------------------
+
+// 1 while quorel() edits a line (from its first drawing to its result).
+extern int line_in_progress;
+// Installs the hooks through which the terminal layer reports keys and
+// signals; idempotent.
+void core_install_terminal_hooks(void);
+// The window changed size: the new size is read (LINES and COLUMNS follow)
+// and, while a line is drawn, the line is drawn again for it.
+void core_window_resized(void);
+// Binds the terminal's erase and kill characters in map to
+// backward-delete-char and unix-line-discard where their slots hold commands.
+void bind_tty_special_chars(qr_keymap map);
+
+// True when dispatching key at top level would do nothing but insert it:
+// self-insert in current_keymap, and not a meta key to be converted.
+int key_inserts_itself(int key);
+// Inserts key together with the keys that already wait behind it and would
+// insert themselves, as one insertion of at most TYPE_AHEAD_SIZE bytes; the
+// first waiting key that would not is kept as the next key.
+void insert_typed_ahead(int key);
+
 // The count a command receives, numeric_arg times arg_sign, without
 // overflow: the magnitude saturates at INT_MAX.
 int current_count(void);

@@ -17,12 +17,11 @@ int cmd_self_insert(int count, int key)
     if (count <= 0) return 0;
 
     if (count == 1) {
-        // Bytes that have already arrived join this key as one insertion,
-        // so a paste costs one redisplay per ring-full, not one per byte.
-        // Keys of a replayed macro come before anything in the ring, so a
-        // burst is gathered only from real input.
-        collect_arrived_input();
-        if (key != 0 && type_ahead_available() && !macro_is_replaying()) {
+        // Keys that have already arrived join this key as one insertion, so
+        // a paste costs one redisplay per ring-full, not one per byte.  Keys
+        // of a replayed macro or a pending key come first, so a burst is
+        // gathered only when the input itself is next.
+        if (key != 0 && qr_pending_input == 0 && !macro_is_replaying()) {
             insert_typed_ahead(key);
         } else {
             char one[2] = {static_cast<char>(key), '\0'};

@@ -61,6 +61,7 @@ static void top_level_cleanup(void)
     qr_clear_message();
     reset_numeric_arg();
     qr_pending_input = 0;
+    qr_dispatching = 0;
     macro_abort();
     previous_command = nullptr;
 }
@@ -73,6 +74,7 @@ void abort_to_top_level(void)
 
 void first_time_initialize(void)
 {
+    core_install_terminal_hooks();
     if (qr_instream == nullptr) qr_instream = stdin;
     if (qr_outstream == nullptr) qr_outstream = stdout;
     output_stream = qr_outstream;
@@ -148,6 +150,7 @@ int process_one_key(void)
     if (qr_pending_input == 0) {
         reset_numeric_arg();
         keys_in_sequence = 0;
+        macro_mark_sequence_start();
     }
 
     int key = qr_read_key();
@@ -212,17 +215,24 @@ char *quorel(const char *prompt)
 
     prompt_visible_length = qr_expand_prompt(prompt);
     qr_initialize();
+    // A window resized while the host ran its own code is measured again.
+    if (terminal_window_size_changed()) core_window_resized();
 
     qr_prep_term_function(input_meta);
     qr_set_signals();
+    // Signals wait for the key reader's safe points while the line is edited.
+    int deferred = signals_set_deferral(1);
+    line_in_progress = 1;
 
     begin_line();
     // A startup hook that sets qr_done gets the line back as it stands.
     int end_of_input = qr_done ? 0 : command_loop();
     char *result = finish_line(end_of_input);
 
+    line_in_progress = 0;
     qr_deprep_term_function();
     qr_clear_signals();
+    signals_set_deferral(deferred);
     return result;
 }
 
@@ -374,6 +384,11 @@ int numeric_arg_loop(void)
 int cmd_digit_argument(int count, int key)
 {
     (void)count;
+    // Only a digit or a minus can start the argument; any other key bound
+    // here would be read back by the argument loop, end it, and run this
+    // command again without end.  It ends the argument instead.
+    int c = key & 0x7f;
+    if (!is_digit_byte(c) && c != '-') return 0;
     qr_pending_input = key;
     return numeric_arg_loop();
 }

@@ -52,6 +52,10 @@ void finish_display(void);
 void rub_out_at_end(int count);
 void clear_whole_screen(void);
 void display_cleanup(void);
+// Clears the rows the line occupies (by the size in force when it was
+// drawn) and leaves the cursor at the start of its top row, with nothing
+// counted as shown: the first step of drawing the line for a new size.
+void display_erase_for_resize(void);
 
 // ---- Row update and cursor motion ---------------------------------------------
 

@@ -112,6 +112,20 @@ static void bind_arrow_family(const char *up, const char *down, const char *righ
     bind_if_unbound(left, cmd_backward_char);
 }
 
+// The forms of Home, End and Delete, and of Control-Left and Control-Right,
+// that terminals commonly send whatever their descriptions say.
+static const struct {
+    const char *keyseq;
+    command_fn function;
+} common_edit_keys[] = {
+    {"\033[H", cmd_beginning_of_line}, {"\033[F", cmd_end_of_line},
+    {"\033OH", cmd_beginning_of_line}, {"\033OF", cmd_end_of_line},
+    {"\033[1~", cmd_beginning_of_line}, {"\033[4~", cmd_end_of_line},
+    {"\033[7~", cmd_beginning_of_line}, {"\033[8~", cmd_end_of_line},
+    {"\033[3~", cmd_delete_char},
+    {"\033[1;5D", cmd_backward_word}, {"\033[1;5C", cmd_forward_word},
+};
+
 void bind_ansi_cursor_keys(void)
 {
     qr_keymap saved = current_keymap;
@@ -120,6 +134,9 @@ void bind_ansi_cursor_keys(void)
         current_keymap = map;
         bind_arrow_family("\033[A", "\033[B", "\033[C", "\033[D");
         bind_arrow_family("\033OA", "\033OB", "\033OC", "\033OD");
+        // Each only where its whole sequence is still free, as for the
+        // arrows: a binding of the user's or the description's stays.
+        for (const auto &k : common_edit_keys) bind_if_unbound(k.keyseq, k.function);
     }
     current_keymap = saved;
 }

@@ -50,6 +50,12 @@ extern int macro_length;
 void macro_push_input(char *string);
 int macro_is_replaying(void);
 int macro_next_key(void);
+// Takes the next replayed key (any byte, NUL included) into *key: 1, or 0
+// when nothing is replayed.
+int macro_take_key(int *key);
+// Notes where the recording stands as a new key sequence begins, so that
+// end-kbd-macro removes exactly that sequence's keys.
+void macro_mark_sequence_start(void);
 void macro_pop_input(void);
 void macro_record_key(int key);
 void macro_cancel_all(void);

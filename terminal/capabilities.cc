@@ -22,8 +22,8 @@
 //   "vb"  term_visible_bell       ring_bell with the visible bell style
 //   "pc"  (first character)       the pad character tputs pads with, handed over as PC
 //
-// Read but never sent: the key sequences "ku" "kd" "kr" "kl" "kh" "kH",
-// bound to history and motion commands; the flags "am", "xn", "km", "MT";
+// Read but never sent: the key sequences "ku" "kd" "kr" "kl" "kh" "kH"
+// "@7" "kD", which the editor binds to history, motion and deletion commands; the flags "am", "xn", "km", "MT";
 // the numbers "co" and "li".
 //
 // Plain bytes sent without a capability: BEL (7) to the standard error
@@ -39,9 +39,6 @@
 #include <unistd.h>
 
 #include "bind/settings.h"
-#include "keymaps/keymaps.h"
-#include "core/core.h"
-#include "keymaps/commands.h"
 #include "terminal/terminal.h"
 #include "tilde/tilde.h"
 
@@ -74,6 +71,8 @@ char *term_cursor_left = nullptr;
 char *term_meta_on = nullptr;
 char *term_cursor_up = nullptr;
 char *term_visible_bell = nullptr;
+char *term_key_end_other = nullptr;
+char *term_key_delete = nullptr;
 
 int term_autowrap = 0;
 int term_can_insert = 0;
@@ -124,16 +123,11 @@ static const term_capability term_capabilities[] = {
     {"ke", &term_keypad_off},        {"le", &term_cursor_left},
     {"mm", &term_meta_on},           {"pc", &term_pad_string},
     {"up", &term_cursor_up},         {"vb", &term_visible_bell},
+    // The End key most descriptions give ("kH" is the key for the last
+    // line, which few keyboards have) and the Delete key; fetched last so
+    // that the strings above keep their places in the area.
+    {"@7", &term_key_end_other},     {"kD", &term_key_delete},
 };
-
-// The stream output goes to: the line's stream, else the host's, else
-// standard output, so that output before the first line has somewhere to go.
-static FILE *terminal_output_stream(void)
-{
-    if (output_stream != nullptr) return output_stream;
-    if (qr_outstream != nullptr) return qr_outstream;
-    return stdout;
-}
 
 // Fetches one capability into the string area and returns the copy, or null
 // when the entry lacks it or it does not fit in what is left of the area.
@@ -169,51 +163,19 @@ static void terminal_forget_capabilities(void)
     UP = nullptr;
 }
 
-// Binds a key sequence given as raw bytes to a command in current_keymap
-// when the sequence leads nowhere yet (or only to the upper-case fallback).
-// Terminal key strings are raw bytes that may hold backslashes, so the
-// lookup takes them as they are and the binding gets them in escape
-// notation, with each backslash written as two.
-static void terminal_bind_key_if_free(const char *keyseq, command_fn function)
+// Tells the editor which keys the description gives, so that it can bind
+// them where they are free.
+static void terminal_report_keys(void)
 {
-    if (keyseq == nullptr || keyseq[0] == '\0') return;
-    int kind = BIND_FUNCTION;
-    void *target = qr_function_of_keyseq(keyseq, current_keymap, &kind);
-    if (target != nullptr &&
-        !(kind == BIND_FUNCTION && reinterpret_cast<command_fn>(target) == cmd_do_lowercase_version))
-        return;
-    size_t length = strlen(keyseq);
-    char *escaped = static_cast<char *>(xmalloc(2 * length + 1));
-    char *out = escaped;
-    for (size_t i = 0; i < length; i++) {
-        if (keyseq[i] == '\\') *out++ = '\\';
-        *out++ = keyseq[i];
-    }
-    *out = '\0';
-    qr_set_key(escaped, function, current_keymap);
-    free(escaped);
-}
-
-// Binds the terminal's cursor, Home and End keys in the emacs standard and
-// vi movement keymaps, wherever they are still free.
-static void terminal_bind_cursor_keys(void)
-{
-    qr_keymap saved = current_keymap;
-    qr_keymap maps[2] = {emacs_standard_keymap, vi_movement_keymap};
-    for (qr_keymap map : maps) {
-        current_keymap = map;
-        terminal_bind_key_if_free(term_key_up, cmd_previous_history);
-        terminal_bind_key_if_free(term_key_down, cmd_next_history);
-        terminal_bind_key_if_free(term_key_right, cmd_forward_char);
-        terminal_bind_key_if_free(term_key_left, cmd_backward_char);
-        terminal_bind_key_if_free(term_key_home, cmd_beginning_of_line);
-        terminal_bind_key_if_free(term_key_end, cmd_end_of_line);
-    }
-    current_keymap = saved;
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    if (hooks->keys_found == nullptr) return;
+    terminal_keys keys = {term_key_up,   term_key_down, term_key_right,      term_key_left,
+                          term_key_home, term_key_end,  term_key_end_other, term_key_delete};
+    hooks->keys_found(&keys);
 }
 
 // Reads the description of the named terminal (TERM when null) into the
-// capability variables, flags and screen size, and binds its cursor keys.
+// capability variables, flags and screen size, and reports its keys.
 int terminal_initialize(const char *terminal_name)
 {
     if (terminal_name == nullptr) terminal_name = getenv("TERM");
@@ -266,14 +228,8 @@ int terminal_initialize(const char *terminal_name)
     term_has_meta_key = tgetflag("km") > 0 || tgetflag("MT") > 0;
     if (!term_has_meta_key) term_meta_on = nullptr;
 
-    terminal_bind_cursor_keys();
+    terminal_report_keys();
     return 0;
-}
-
-// Lets a host switch to another terminal description at any time.
-int qr_reset_terminal(const char *terminal_name)
-{
-    return terminal_initialize(terminal_name);
 }
 
 // ---- Screen size ---------------------------------------------------------------
@@ -304,13 +260,38 @@ static void screen_size_from_window(int fd, int *width, int *height)
 
 // Settles the screen size from the window, the environment and the
 // description, in that order, and tells the environment what it found.
+// The window size found by the last get_screen_size (0 where the window
+// gave none), so that a change made while no line was read can be noticed.
+static int window_width_seen = 0;
+static int window_height_seen = 0;
+
+// The window's size now, 0 for what it does not give.
+static void screen_window_size(int *width, int *height)
+{
+    *width = 0;
+    *height = 0;
+    screen_size_from_window(fileno(qr_instream != nullptr ? qr_instream : stdin), width, height);
+    screen_size_from_window(fileno(terminal_output_stream()), width, height);
+}
+
+int terminal_window_size_changed(void)
+{
+    // Without a description the size is fixed and the window never asked.
+    if (!term_entry_loaded) return 0;
+    int width, height;
+    screen_window_size(&width, &height);
+    if (width <= 0 && height <= 0) return 0;
+    return width != window_width_seen || height != window_height_seen;
+}
+
 void get_screen_size(void)
 {
     int width = 0;
     int height = 0;
 
-    screen_size_from_window(fileno(qr_instream != nullptr ? qr_instream : stdin), &width, &height);
-    screen_size_from_window(fileno(terminal_output_stream()), &width, &height);
+    screen_window_size(&width, &height);
+    window_width_seen = width;
+    window_height_seen = height;
 
     if (width <= 0) width = screen_dimension_from_environment("COLUMNS");
     if (height <= 0) height = screen_dimension_from_environment("LINES");

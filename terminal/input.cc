@@ -7,12 +7,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "core/core.h"
-#include "keymaps/commands.h"
-#include "keymaps/keymaps.h"
-#include "services/services.h"
 #include "terminal/terminal.h"
 
 int qr_pending_input = 0;
@@ -109,23 +106,41 @@ void poll_keyboard(void)
     }
 }
 
-int collect_arrived_input(void)
+int terminal_read_waiting_byte(int *key, int *waiting)
 {
-    // Only bytes that would be read next anyway may be moved: not while a
-    // pending key or a replayed macro comes first.
+    // Only the library's own reader reads the descriptor; a host's reader
+    // or an event hook owns its input and is never read around.
     if (qr_getc_function != qr_getc || qr_event_hook != nullptr) return 0;
-    if (qr_pending_input != 0 || macro_is_replaying()) return 0;
     int fd = input_descriptor();
-    int moved = 0;
-    while (type_ahead_room() > 1 && descriptor_ready(fd, 0)) {
-        unsigned char bytes[TYPE_AHEAD_SIZE];
-        int want = type_ahead_room() - 1;
-        ssize_t got = read(fd, bytes, want);
-        if (got <= 0) break;  // end of input or an error: qr_getc reports it
-        for (ssize_t i = 0; i < got; i++) qr_stuff_char(bytes[i]);
-        moved += static_cast<int>(got);
+    if (fd < 0) return 0;
+    // One byte at a time, and only one that is already there: a byte past
+    // the keys the editor takes belongs to whoever reads the input next.
+    // How many are there is asked once for a run of bytes and counted down
+    // by the caller, so that a paste costs one system call per byte.
+    if (*waiting <= 0) {
+        int count = 0;
+        if (ioctl(fd, FIONREAD, &count) == 0)
+            *waiting = count;
+        else
+            *waiting = descriptor_ready(fd, 0) ? 1 : 0;
+        if (*waiting <= 0) {
+            *waiting = 0;
+            return 0;
+        }
     }
-    return moved;
+    unsigned char c;
+    ssize_t n;
+    do {
+        n = read(fd, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) {
+        // End of input or an error: the next ordinary read reports it.
+        *waiting = 0;
+        return 0;
+    }
+    (*waiting)--;
+    *key = c;
+    return 1;
 }
 
 int qr_getc(FILE *stream)
@@ -155,25 +170,18 @@ int qr_getc(FILE *stream)
     }
 }
 
-int qr_read_key(void)
+int terminal_next_input_key(void)
 {
-    // Every key taken is a safe point for a caught signal's clean-up,
-    // also when it comes from a pending key or a replayed macro.
-    signals_handle_pending();
-    keys_in_sequence++;
-
-    if (qr_pending_input != 0) {
-        int key = qr_pending_input;
-        qr_pending_input = 0;
-        return key;
-    }
-
-    int key = macro_next_key();
-    if (key != 0) return key;
-
+    int key;
     if (qr_event_hook == nullptr) {
         if (type_ahead_pop(&key)) return key;
-        return qr_getc_function(qr_instream);
+        if (qr_getc_function == qr_getc) return qr_getc(qr_instream);
+        // A host's reader may wait for as long as it likes: a signal that
+        // arrives meanwhile is acted on at once rather than after the key.
+        int deferred = signals_set_deferral(0);
+        key = qr_getc_function(qr_instream);
+        signals_set_deferral(deferred);
+        return key;
     }
 
     for (;;) {
@@ -183,27 +191,4 @@ int qr_read_key(void)
         poll_keyboard();
         if (qr_event_hook == nullptr) return 0;
     }
-}
-
-void insert_typed_ahead(int key)
-{
-    char *text = static_cast<char *>(xmalloc(TYPE_AHEAD_SIZE + 1));
-    int n = 0;
-    text[n++] = static_cast<char>(key);
-    int next;
-    while (n < TYPE_AHEAD_SIZE && type_ahead_pop(&next)) {
-        key_binding *slot = &current_keymap[next];
-        // NUL cannot live in the line, so it ends the burst like any key
-        // that does not insert itself.
-        if (next == 0 || slot->kind != BIND_FUNCTION || slot->target.function != cmd_self_insert) {
-            type_ahead_unget(next);
-            break;
-        }
-        text[n++] = static_cast<char>(next);
-        // Gathered keys skip the dispatcher, so a recording takes them here.
-        if (macro_recording) macro_record_key(next);
-    }
-    text[n] = '\0';
-    qr_insert_text(text);
-    free(text);
 }

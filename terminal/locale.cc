@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "bind/settings.h"
-#include "core/core.h"
 #include "terminal/terminal.h"
 
 // The character sets, normalised, that turn the eight-bit defaults on.

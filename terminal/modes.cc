@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include "bind/settings.h"
-#include "core/core.h"
-#include "keymaps/commands.h"
 #include "terminal/terminal.h"
 
 struct termios saved_tty_settings;
-int terminal_prepared = 0;
+volatile int terminal_prepared = 0;
+// The editing mode as last set and where, so that a signal handler can give
+// the terminal back and take it again with nothing but tcsetattr.
+static struct termios prepared_tty_settings;
+static volatile int prepared_fd = -1;
 int terminal_echo = 1;
 int eof_key = 4;
 
@@ -103,11 +105,14 @@ void prepare_terminal_mode(int meta)
     prepare_tty_settings(meta, &saved_tty_settings, &working);
 
     if (set_tty_settings(fd, &working) < 0) return;
+    prepared_tty_settings = working;
+    prepared_fd = fd;
 
     if (enable_keypad) set_keypad_mode(1);
 
     FILE *out = tty_output_stream();
-    if (output_stream != nullptr && output_stream != out) fflush(output_stream);
+    FILE *line_out = terminal_output_stream();
+    if (line_out != out) fflush(line_out);
     fflush(out);
     terminal_prepared = 1;
 }
@@ -120,12 +125,31 @@ void restore_terminal_mode(void)
     if (enable_keypad) set_keypad_mode(0);
 
     FILE *out = tty_output_stream();
-    if (output_stream != nullptr && output_stream != out) fflush(output_stream);
+    FILE *line_out = terminal_output_stream();
+    if (line_out != out) fflush(line_out);
     fflush(out);
 
     // A failed restore stays pending, so the next restore tries again.
     int fd = tty_input_fd();
     if (fd >= 0 && set_tty_settings(fd, &saved_tty_settings) == 0) terminal_prepared = 0;
+}
+
+// Gives the terminal its saved settings back from inside a signal handler:
+// only tcsetattr, no output and no flushing.  Returns 1 when it did.
+int terminal_restore_now(void)
+{
+    if (!terminal_prepared || prepared_fd < 0) return 0;
+    if (tcsetattr(prepared_fd, TCSANOW, &saved_tty_settings) != 0) return 0;
+    terminal_prepared = 0;
+    return 1;
+}
+
+// Puts the editing mode back from inside a signal handler, after
+// terminal_restore_now gave the terminal away.
+void terminal_prepare_again_now(void)
+{
+    if (terminal_prepared || prepared_fd < 0) return;
+    if (tcsetattr(prepared_fd, TCSANOW, &prepared_tty_settings) == 0) terminal_prepared = 1;
 }
 
 // Resumes output that flow control suspended on the output terminal.
@@ -136,18 +160,13 @@ int restart_output(void)
     return 0;
 }
 
-// Binds the terminal's erase and kill keys in map to the matching editing
-// commands, where their slots hold commands.
-void bind_tty_special_chars(qr_keymap map)
+// Reads the terminal's erase and kill characters, for the editor to bind.
+int get_tty_special_chars(int *erase, int *kill)
 {
-    if (map == nullptr) return;
     int fd = tty_input_fd();
     struct termios settings;
-    if (fd < 0 || get_tty_settings(fd, &settings) < 0) return;
-
-    cc_t erase = settings.c_cc[VERASE];
-    if (tty_char_is_key(erase) && map[erase].kind == BIND_FUNCTION) map[erase].target.function = cmd_backward_delete_char;
-
-    cc_t kill = settings.c_cc[VKILL];
-    if (tty_char_is_key(kill) && map[kill].kind == BIND_FUNCTION) map[kill].target.function = cmd_unix_line_discard;
+    if (fd < 0 || get_tty_settings(fd, &settings) < 0) return -1;
+    *erase = tty_char_is_key(settings.c_cc[VERASE]) ? settings.c_cc[VERASE] : 0;
+    *kill = tty_char_is_key(settings.c_cc[VKILL]) ? settings.c_cc[VKILL] : 0;
+    return 0;
 }

@@ -1,68 +1,124 @@
-// Interrupt, alarm and termination while a line is read.
+// Signals while a line is read: interrupt, quit, hang-up, alarm, termination,
+// suspend and window-size changes.
 //
 // While quorel() owns the terminal it is in editing mode; a signal whose
-// action ends the process, or a host handler that prints, must meet the
-// terminal in the mode the host had.  So for the length of each call the
-// library catches SIGINT, SIGALRM and SIGTERM, gives the terminal back,
-// passes the signal on to the host's own disposition, and, when the process
-// lives on, takes the terminal back and goes on editing the same line.
+// action ends or stops the process, or a host handler that prints, must meet
+// the terminal in the mode the host had.  So for the length of each call the
+// library catches these signals, gives the terminal back, passes the signal
+// on to the host's own disposition, and, when the process lives on (a
+// handler returned, or the job was continued after a stop), takes the
+// terminal back and goes on editing the same line.  A window-size change
+// needs no terminal hand-over: the new size is read and the line drawn again.
 //
 // When the clean-up runs.  A signal may arrive anywhere, also inside the
 // library's allocations or output, where freeing the undo list or writing to
-// the output stream would corrupt the heap or the stream.  So the handler
-// itself only records the signal (the one async-signal-safe thing to do) and
-// the clean-up runs in ordinary code at the safe points, all in the key
-// reader: before each key is taken, and while waiting for input.  The wait
-// blocks the three signals, looks at what was recorded, and then waits in
-// ppoll with them unblocked, so a signal cannot slip in between the look and
-// the wait and be left unhandled until the next key.  ppoll is never
-// restarted after a handler, whatever the flags; the handlers therefore
-// carry SA_RESTART, so that no other system call of the library or the host
-// fails with EINTR merely because a signal was recorded.  A signal that
-// arrives while a host hook or command runs is handled when that code next
-// asks for a key.
+// the output stream would corrupt the heap or the stream.  So while the
+// library's own code runs ("deferral" on, which quorel() arranges) the
+// handler only records the signal and the clean-up runs in ordinary code at
+// the safe points, all in the key reader: before each key is taken, and
+// while waiting for input.  The wait blocks the signals, looks at what was
+// recorded, and then waits in ppoll with them unblocked, so a signal cannot
+// slip in between the look and the wait and be left unhandled until the next
+// key.  ppoll is never restarted after a handler, whatever the flags; the
+// handlers therefore carry SA_RESTART, so that no other system call of the
+// library or the host fails with EINTR merely because a signal was recorded.
 //
-// Passing the signal on.  It is sent again with the host's dispositions back
+// Acting at once.  While a host's own reader waits for a key, or when the
+// host installed the handlers itself outside a line, there may be no safe
+// point for a long time, and a signal that ends the process must not wait
+// for a key.  There the handler does at once what is safe in a handler:
+// the terminal's settings back (tcsetattr alone), the cursor moved below the
+// line with write(), the host's disposition put back and the signal sent
+// again; when the process lives on, the editing mode and the handler go back
+// in place the same way.  What is not safe there (dropping the line's state
+// after an interrupt, drawing the line again) waits for the next safe point.
+//
+// Passing the signal on.  It is sent again with the host's disposition back
 // in place, the terminal restored and the signal unblocked; raise() delivers
 // a signal to the calling thread before it returns, so the host's handler
 // (or the default action) has run before the terminal is prepared again.
+//
+// What the line needs (its state dropped, the cursor moved below it, the
+// line drawn again, a new size) is the editor's business: it is asked
+// through the hook table of the terminal layer.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "bind/settings.h"
-#include "core/core.h"
-#include "core/history_nav.h"
-#include "display/display.h"
-#include "services/services.h"
 #include "terminal/terminal.h"
 
 // The dispositions in force when the handlers were installed.
 struct sigaction saved_sigint_handler;
 struct sigaction saved_sigalrm_handler;
 struct sigaction saved_sigterm_handler;
+static struct sigaction saved_sigquit_handler;
+static struct sigaction saved_sighup_handler;
+static struct sigaction saved_sigtstp_handler;
+static struct sigaction saved_sigwinch_handler;
 
-// Which of the three signals have catch_signal in place now: an ignored
-// interrupt or alarm is left ignored and never caught.
-static int sigint_caught = 0;
-static int sigalrm_caught = 0;
-static int sigterm_caught = 0;
+// How each caught signal is treated.
+enum {
+    SIGNAL_ENDS = 1,          // its default action ends the process
+    SIGNAL_STOPS = 2,         // its default action stops the process
+    SIGNAL_KEEP_IGNORED = 4,  // a host's "ignore" is left in place, never caught
+    SIGNAL_QUIET = 8,         // further instances are ignored during the clean-up
+    SIGNAL_DROPS_LINE = 16,   // the line's transient state is dropped
+    SIGNAL_RESIZE = 32,       // the window changed: no hand-over of the terminal
+};
+
+// One caught signal: its number, what it means, the host's disposition, and
+// whether it is caught now and waiting to be handled.
+struct signal_record {
+    int sig;
+    int treatment;
+    struct sigaction *saved;
+    int caught;
+    volatile sig_atomic_t pending;
+};
+
+// In the order recorded signals are handled.
+static signal_record signal_table[] = {
+    {SIGINT, SIGNAL_ENDS | SIGNAL_KEEP_IGNORED | SIGNAL_QUIET | SIGNAL_DROPS_LINE, &saved_sigint_handler, 0, 0},
+    {SIGALRM, SIGNAL_ENDS | SIGNAL_KEEP_IGNORED | SIGNAL_QUIET, &saved_sigalrm_handler, 0, 0},
+    // Termination is caught even when ignored: the host's "ignore" is still
+    // what the re-sent signal meets, after the terminal was given back.
+    {SIGTERM, SIGNAL_ENDS, &saved_sigterm_handler, 0, 0},
+    {SIGQUIT, SIGNAL_ENDS | SIGNAL_KEEP_IGNORED, &saved_sigquit_handler, 0, 0},
+    {SIGHUP, SIGNAL_ENDS | SIGNAL_KEEP_IGNORED, &saved_sighup_handler, 0, 0},
+    {SIGTSTP, SIGNAL_STOPS | SIGNAL_KEEP_IGNORED, &saved_sigtstp_handler, 0, 0},
+    // The default of a window change is to ignore it; it is caught whatever
+    // the host chose, and only a host's own handler is run for it.
+    {SIGWINCH, SIGNAL_RESIZE, &saved_sigwinch_handler, 0, 0},
+};
+enum { SIGNAL_COUNT = sizeof signal_table / sizeof signal_table[0] };
 
 // 1 between qr_set_signals and qr_clear_signals.
 static volatile sig_atomic_t signals_installed = 0;
+// 1 while the library's own code runs, so that the handler only records.
+static volatile sig_atomic_t signals_deferred = 0;
 
-// Signals caught and not yet handled, one flag each.
-static volatile sig_atomic_t sigint_pending = 0;
-static volatile sig_atomic_t sigalrm_pending = 0;
-static volatile sig_atomic_t sigterm_pending = 0;
+// Left by a handler that acted at once, for the next safe point: the line's
+// state to drop after an interrupt, a pending key to forget, the line to
+// draw again after the cursor was moved below it.
+static volatile sig_atomic_t followup_drop_line = 0;
+static volatile sig_atomic_t followup_forget_key = 0;
+static volatile sig_atomic_t followup_redraw = 0;
 
-// The set of the three signals the library catches.
+// The record of a signal number, or null for a signal not caught here.
+static signal_record *signals_find(int sig)
+{
+    for (signal_record &r : signal_table)
+        if (r.sig == sig) return &r;
+    return nullptr;
+}
+
+// The set of every signal the library catches.
 static void signals_fill_set(sigset_t *set)
 {
     sigemptyset(set);
-    sigaddset(set, SIGINT);
-    sigaddset(set, SIGALRM);
-    sigaddset(set, SIGTERM);
+    for (const signal_record &r : signal_table) sigaddset(set, r.sig);
 }
 
 // True when a saved disposition is "ignore".
@@ -71,103 +127,27 @@ static int signals_is_ignored(const struct sigaction *action)
     return !(action->sa_flags & SA_SIGINFO) && action->sa_handler == SIG_IGN;
 }
 
-// Records a caught signal for the next safe point; nothing else is safe here.
-void catch_signal(int sig)
+// True when a saved disposition is the default action.
+static int signals_is_default(const struct sigaction *action)
 {
-    if (!signals_installed) return;
-    switch (sig) {
-    case SIGINT:
-        sigint_pending = 1;
-        break;
-    case SIGALRM:
-        sigalrm_pending = 1;
-        break;
-    case SIGTERM:
-        sigterm_pending = 1;
-        break;
-    default:
-        break;
-    }
+    return !(action->sa_flags & SA_SIGINFO) && action->sa_handler == SIG_DFL;
 }
 
-// Installs the library's handler for the three signals, saving the host's.
-int qr_set_signals(void)
+// True when passing the signal on will end or stop the process, so that the
+// cursor must first leave the line for whatever the shell writes next.
+static int signals_leaves_process(const signal_record *r)
 {
-    // A second call must not save the library's own handler as the host's.
-    if (signals_installed) return 0;
+    return (r->treatment & (SIGNAL_ENDS | SIGNAL_STOPS)) && signals_is_default(r->saved);
+}
 
+// Installs the library's handler for one signal.
+static void signals_install_catcher(int sig)
+{
     struct sigaction catcher = {};
     catcher.sa_handler = catch_signal;
     signals_fill_set(&catcher.sa_mask);
     catcher.sa_flags = SA_RESTART;
-
-    // The previous disposition is looked at before anything is installed,
-    // so an ignored interrupt or alarm is never caught, not even briefly.
-    sigaction(SIGINT, nullptr, &saved_sigint_handler);
-    sigint_caught = !signals_is_ignored(&saved_sigint_handler);
-    if (sigint_caught) sigaction(SIGINT, &catcher, nullptr);
-
-    sigaction(SIGALRM, nullptr, &saved_sigalrm_handler);
-    sigalrm_caught = !signals_is_ignored(&saved_sigalrm_handler);
-    if (sigalrm_caught) sigaction(SIGALRM, &catcher, nullptr);
-
-    // Termination is caught even when ignored: the host's "ignore" is still
-    // what the re-sent signal meets.
-    sigaction(SIGTERM, &catcher, &saved_sigterm_handler);
-    sigterm_caught = 1;
-
-    signals_installed = 1;
-    return 0;
-}
-
-// Puts the host's dispositions back and passes on anything still recorded.
-int qr_clear_signals(void)
-{
-    // Without a matching install there is nothing of the host's to restore,
-    // and the saved records would only hold stale or default dispositions.
-    if (!signals_installed) return 0;
-
-    sigset_t three, before;
-    signals_fill_set(&three);
-    sigprocmask(SIG_BLOCK, &three, &before);
-
-    if (sigint_caught) sigaction(SIGINT, &saved_sigint_handler, nullptr);
-    if (sigalrm_caught) sigaction(SIGALRM, &saved_sigalrm_handler, nullptr);
-    if (sigterm_caught) sigaction(SIGTERM, &saved_sigterm_handler, nullptr);
-    sigint_caught = sigalrm_caught = sigterm_caught = 0;
-    signals_installed = 0;
-
-    // A signal caught after the last safe point (while the line was being
-    // finished) is not lost: it is sent again while blocked and reaches the
-    // host's own disposition when the mask is put back.
-    if (sigint_pending) raise(SIGINT);
-    if (sigalrm_pending) raise(SIGALRM);
-    if (sigterm_pending) raise(SIGTERM);
-    sigint_pending = 0;
-    sigalrm_pending = 0;
-    sigterm_pending = 0;
-
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return 0;
-}
-
-// Detaches every holder of the current undo list and frees it: the history
-// entry being edited and, while it shares the list, the line put aside when
-// the user moved into the history.
-static void signals_drop_undo_list(void)
-{
-    history_entry *entry = current_history();
-    if (entry != nullptr) entry->data = nullptr;
-
-    if (saved_edit_line != nullptr && saved_edit_line->data != nullptr) {
-        for (undo_record *r = undo_list; r != nullptr; r = r->next) {
-            if (saved_edit_line->data == r) {
-                saved_edit_line->data = nullptr;
-                break;
-            }
-        }
-    }
-    free_undo_list();
+    sigaction(sig, &catcher, nullptr);
 }
 
 // Sends sig to this thread with it unblocked, then puts the mask back.
@@ -181,11 +161,137 @@ static void signals_resend(int sig)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// The handler's work when it cannot wait for a safe point: only
+// async-signal-safe calls, and the host's own restore and prepare functions,
+// which a host that installs them must make safe here.
+static void signals_act_now(signal_record *r)
+{
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    int leaves = signals_leaves_process(r);
+
+    int restored = 0;
+    int host_modes = 0;
+    if (qr_deprep_term_function == restore_terminal_mode) {
+        restored = terminal_restore_now();
+    } else if (qr_deprep_term_function != nullptr) {
+        qr_deprep_term_function();
+        host_modes = 1;
+    }
+    if (leaves && terminal_echo && hooks->leave_line_now != nullptr) hooks->leave_line_now();
+
+    sigaction(r->sig, r->saved, nullptr);
+    signals_resend(r->sig);
+
+    // The process lives on: the terminal and the handler go back in place.
+    if (signals_installed && r->caught) signals_install_catcher(r->sig);
+    if (restored)
+        terminal_prepare_again_now();
+    else if (host_modes && qr_prep_term_function != nullptr)
+        qr_prep_term_function(input_meta);
+
+    if (r->treatment & SIGNAL_DROPS_LINE) followup_drop_line = 1;
+    followup_forget_key = 1;
+    if (leaves) followup_redraw = 1;
+}
+
+// Records a caught signal for the next safe point, or, where none may come
+// soon, does at once what is safe in a handler.
+void catch_signal(int sig)
+{
+    if (!signals_installed) return;
+    signal_record *r = signals_find(sig);
+    if (r == nullptr || !r->caught) return;
+    if (signals_deferred || (r->treatment & SIGNAL_RESIZE)) {
+        r->pending = 1;
+        return;
+    }
+    int saved_errno = errno;
+    signals_act_now(r);
+    errno = saved_errno;
+}
+
+int signals_set_deferral(int on)
+{
+    int before = signals_deferred;
+    signals_deferred = on ? 1 : 0;
+    return before;
+}
+
+// Installs the library's handler for the signals, saving the host's.
+int qr_set_signals(void)
+{
+    // A second call must not save the library's own handler as the host's.
+    if (signals_installed) return 0;
+
+    for (signal_record &r : signal_table) {
+        // The previous disposition is looked at before anything is
+        // installed, so an ignored signal that stays ignored is never
+        // caught, not even briefly.
+        sigaction(r.sig, nullptr, r.saved);
+        r.caught = !((r.treatment & SIGNAL_KEEP_IGNORED) && signals_is_ignored(r.saved));
+        if (r.caught) signals_install_catcher(r.sig);
+    }
+    signals_installed = 1;
+    return 0;
+}
+
+// Puts the host's dispositions back and passes on anything still recorded.
+int qr_clear_signals(void)
+{
+    // Without a matching install there is nothing of the host's to restore,
+    // and the saved records would only hold stale or default dispositions.
+    if (!signals_installed) return 0;
+
+    sigset_t all, before;
+    signals_fill_set(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+
+    for (signal_record &r : signal_table) {
+        if (r.caught) sigaction(r.sig, r.saved, nullptr);
+        r.caught = 0;
+    }
+    signals_installed = 0;
+
+    // A signal caught after the last safe point (while the line was being
+    // finished) is not lost: it is sent again while blocked and reaches the
+    // host's own disposition when the mask is put back.
+    for (signal_record &r : signal_table) {
+        if (r.pending) raise(r.sig);
+        r.pending = 0;
+    }
+
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return 0;
+}
+
+// A window-size change: a host's own handler for it runs first, then the
+// editor reads the new size and draws the line for it.
+static void signals_resized(signal_record *r)
+{
+    if (!signals_is_default(r->saved) && !signals_is_ignored(r->saved)) {
+        sigaction(r->sig, r->saved, nullptr);
+        signals_resend(r->sig);
+        if (r->caught) signals_install_catcher(r->sig);
+    }
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    if (hooks->window_resized != nullptr)
+        hooks->window_resized();
+    else
+        get_screen_size();
+}
+
 // The clean-up for one caught signal, ending with the signal passed on to
 // the host and, if the process lives on, the terminal and handlers back.
-static void signals_deliver(int sig)
+static void signals_deliver(signal_record *r)
 {
-    if (sig == SIGINT || sig == SIGALRM) {
+    if (r->treatment & SIGNAL_RESIZE) {
+        signals_resized(r);
+        return;
+    }
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    int sig = r->sig;
+
+    if (r->treatment & SIGNAL_QUIET) {
         // Further instances during the clean-up add nothing.
         struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
@@ -193,15 +299,13 @@ static void signals_deliver(int sig)
         sigaction(sig, &ignore, nullptr);
     }
 
-    if (sig == SIGINT) {
-        // An interrupt abandons what was in progress, but not the text.
-        signals_drop_undo_list();
-        macro_cancel_all();
-        qr_clear_message();
-        reset_numeric_arg();
-    }
+    // An interrupt abandons what was in progress, but not the text.
+    if ((r->treatment & SIGNAL_DROPS_LINE) && hooks->drop_line_state != nullptr) hooks->drop_line_state();
 
-    display_cleanup();
+    // Whether the line is left for good is settled before the dispositions
+    // change hands below.
+    int leaves = signals_leaves_process(r);
+    if (hooks->leave_line != nullptr) hooks->leave_line(leaves);
     if (qr_deprep_term_function) qr_deprep_term_function();
     qr_clear_signals();
     qr_pending_input = 0;
@@ -210,43 +314,63 @@ static void signals_deliver(int sig)
 
     if (qr_prep_term_function) qr_prep_term_function(input_meta);
     qr_set_signals();
+    // Back after a stop: the line was left below, so it is drawn again.
+    if (leaves && hooks->redraw_line != nullptr) hooks->redraw_line();
+}
+
+// What a handler that acted at once left for a safe point.
+static void signals_follow_up(void)
+{
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    if (followup_drop_line) {
+        followup_drop_line = 0;
+        if (hooks->drop_line_state != nullptr) hooks->drop_line_state();
+    }
+    if (followup_forget_key) {
+        followup_forget_key = 0;
+        qr_pending_input = 0;
+    }
+    if (followup_redraw) {
+        followup_redraw = 0;
+        if (hooks->redraw_line != nullptr) hooks->redraw_line();
+    }
+}
+
+// True when any caught signal, or the follow-up of one, waits to be handled.
+static int signals_any_pending(void)
+{
+    if (followup_drop_line || followup_forget_key || followup_redraw) return 1;
+    for (const signal_record &r : signal_table)
+        if (r.pending) return 1;
+    return 0;
 }
 
 // Handles every recorded signal, one at a time.
 void signals_handle_pending(void)
 {
+    signals_follow_up();
     while (signals_installed) {
-        int sig;
-        if (sigint_pending) {
-            sigint_pending = 0;
-            sig = SIGINT;
-        } else if (sigalrm_pending) {
-            sigalrm_pending = 0;
-            sig = SIGALRM;
-        } else if (sigterm_pending) {
-            sigterm_pending = 0;
-            sig = SIGTERM;
-        } else {
-            return;
+        signal_record *next = nullptr;
+        for (signal_record &r : signal_table) {
+            if (r.pending) {
+                next = &r;
+                break;
+            }
         }
-        signals_deliver(sig);
+        if (next == nullptr) return;
+        next->pending = 0;
+        signals_deliver(next);
     }
-}
-
-// True when any caught signal waits to be handled.
-static int signals_any_pending(void)
-{
-    return sigint_pending || sigalrm_pending || sigterm_pending;
 }
 
 // Waits for input on fd without missing a signal that arrives meanwhile.
 void signals_wait_for_input(int fd)
 {
-    sigset_t three, before;
-    signals_fill_set(&three);
+    sigset_t all, before;
+    signals_fill_set(&all);
 
     while (signals_installed) {
-        sigprocmask(SIG_BLOCK, &three, &before);
+        sigprocmask(SIG_BLOCK, &all, &before);
         if (signals_any_pending()) {
             sigprocmask(SIG_SETMASK, &before, nullptr);
             signals_handle_pending();

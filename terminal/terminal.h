@@ -43,6 +43,8 @@ extern char *term_cursor_left;        // le
 extern char *term_meta_on;            // mm
 extern char *term_cursor_up;          // up
 extern char *term_visible_bell;       // vb
+extern char *term_key_end_other;      // @7, the End key of most descriptions
+extern char *term_key_delete;         // kD, the Delete key
 
 extern int term_autowrap;
 extern int term_can_insert;
@@ -54,6 +56,9 @@ extern int screen_chars;
 
 int terminal_initialize(const char *terminal_name);
 void get_screen_size(void);
+// True when the window now has a size other than the one the last
+// get_screen_size found (a resize while no line was being read).
+int terminal_window_size_changed(void);
 int output_char(int c);
 void output_chars(const char *text, int count);
 int backspace_cursor(int count);
@@ -68,10 +73,13 @@ void output_capability(const char *capability);
 
 extern int terminal_echo;  // 0 while the terminal does not echo (passwords)
 extern int eof_key;        // the terminal's end-of-file key, Control-D by default
-extern int terminal_prepared;               // 1 while the terminal is in editing mode
+extern volatile int terminal_prepared;      // 1 while the terminal is in editing mode
 extern struct termios saved_tty_settings;   // the settings found by the last prepare
 
-void bind_tty_special_chars(qr_keymap map);
+// The terminal's erase and kill characters as set on the input terminal
+// (0 for one that is disabled); returns -1, leaving both alone, when the
+// input is no terminal.
+int get_tty_special_chars(int *erase, int *kill);
 // The defaults of qr_prep_term_function and qr_deprep_term_function.
 void prepare_terminal_mode(int meta);
 void restore_terminal_mode(void);
@@ -79,6 +87,10 @@ int get_tty_settings(int fd, struct termios *settings);
 int set_tty_settings(int fd, const struct termios *settings);
 void prepare_tty_settings(int meta, const struct termios *saved, struct termios *working);
 int restart_output(void);
+// The async-signal-safe halves of the default restore and prepare: the
+// settings alone, without the keypad strings or any flushing.
+int terminal_restore_now(void);
+void terminal_prepare_again_now(void);
 
 // ---- Key input ------------------------------------------------------------
 
@@ -91,17 +103,29 @@ int type_ahead_unget(int key);
 int set_pending_key(int key);
 int keyboard_key_waiting(void);
 void poll_keyboard(void);
-void insert_typed_ahead(int key);
-// Moves bytes that have already arrived on the input descriptor into the
-// type-ahead ring, without waiting; only while the library's own reader is
-// in use.  Returns the number of keys moved.
-int collect_arrived_input(void);
+// Reads one byte that has already arrived on the input descriptor, without
+// waiting: 1 and the byte in *key, or 0 when nothing is waiting (or at end
+// of input, which the next ordinary read reports).  *waiting carries the
+// number of bytes known to be there from one call to the next within a run
+// of reads; start a run with 0.  Only the library's own reader is bypassed
+// this way: with a host's qr_getc_function or an event hook it returns 0.
+int terminal_read_waiting_byte(int *key, int *waiting);
+// The next key from the input itself, past a pending key and a replayed
+// macro: the type-ahead ring, then qr_getc_function (or the event-hook loop).
+int terminal_next_input_key(void);
 
 // ---- Signals and locale ---------------------------------------------------
 
-// The handler installed for SIGINT, SIGALRM and SIGTERM while a line is
-// read: it only records the signal; the clean-up runs at the next safe point.
+// The handler installed while a line is read (interrupt, quit, hang-up,
+// alarm, termination, suspend, window size).  While the library's own code
+// runs it only records the signal and the clean-up runs at the next safe
+// point; elsewhere (a host's reader, or signals installed by the host outside
+// a line) it does at once what is safe in a handler.
 void catch_signal(int sig);
+// Whether a signal is left to the next safe point (1, the library's own code
+// is running) or acted on at once (0).  quorel() turns it on for the line and
+// off around the host's own reader.  Returns the previous setting.
+int signals_set_deferral(int on);
 // Runs the clean-up and passes on every signal recorded since the last call;
 // the key reader calls it at each safe point.  Does nothing while the
 // handlers are not installed.
@@ -118,5 +142,56 @@ const char *find_codeset(const char *name, size_t *length);
 // The character-set part reduced to lower-case letters and digits, newly
 // allocated; null when memory runs out.
 char *normalize_codeset(const char *name);
+
+// ---- What the terminal layer tells the editor ---------------------------------
+//
+// This layer never names the editor above it.  What it finds and what it
+// needs done go through this table, which the editor installs; a null entry
+// means nobody asked, and the terminal layer does its own part only.
+
+// The key strings a terminal description gave; any may be null.
+typedef struct terminal_keys {
+    const char *up;          // ku
+    const char *down;        // kd
+    const char *right;       // kr
+    const char *left;        // kl
+    const char *home;        // kh
+    const char *end;         // kH
+    const char *end_other;   // @7
+    const char *delete_key;  // kD
+} terminal_keys;
+
+typedef struct terminal_hooks {
+    // The stream the current line is drawn on; output goes there when it
+    // (the pointer and what it points at) is set, else to qr_outstream.
+    FILE **output_stream;
+    // A description was read: bind its keys where they are free.
+    void (*keys_found)(const terminal_keys *keys);
+    // An interrupt reached the host and the process lives on: drop what the
+    // line had in progress (undo list, macros, message, argument).  Runs at
+    // a safe point.
+    void (*drop_line_state)(void);
+    // The terminal is about to be given back: the cursor goes to the end of
+    // the drawn line, or onto a fresh row below it when below is set, and
+    // the output is flushed.  Runs at a safe point.
+    void (*leave_line)(int below);
+    // The same as leave_line(1), from a signal handler: only
+    // async-signal-safe calls.
+    void (*leave_line_now)(void);
+    // The terminal is back after the line was left below: draw the prompt
+    // and the line again from the cursor's row.  Runs at a safe point.
+    void (*redraw_line)(void);
+    // The window changed size: read the new size and draw the line for it.
+    // Runs at a safe point.
+    void (*window_resized)(void);
+} terminal_hooks;
+
+// Installs the editor's table (copied); null removes it.
+void terminal_install_hooks(const terminal_hooks *hooks);
+// The installed table (all entries null when none).
+const terminal_hooks *terminal_installed_hooks(void);
+// Where terminal output goes now: the line's stream, else the host's, else
+// standard output.
+FILE *terminal_output_stream(void);
 
 #endif

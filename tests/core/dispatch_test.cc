@@ -311,3 +311,31 @@ TEST(EditingMode, SwitchingModesChangesTheKeymap)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DigitArgument, BoundToAKeyThatIsNoDigitItEndsTheArgument)
+{
+    Session s;
+    qr_initialize();
+    emacs_standard_keymap[ctrl_key('o')].kind = BIND_FUNCTION;
+    emacs_standard_keymap[ctrl_key('o')].target.function = cmd_digit_argument;
+    LineResult r = s.read_line("", "a" + C('o') + "b" + RET);
+    EXPECT_EQ(r.line, "ab");
+    r = s.read_line("", M('5') + C('o') + "x" + RET);
+    EXPECT_EQ(r.line, "x") << "the argument ended at the key";
+    emacs_standard_keymap[ctrl_key('o')].target.function = nullptr;
+}
+
+TEST(Dispatch, TheReturnToTopLevelClearsTheDispatchingFlag)
+{
+    Session s;
+    std::vector<int> seen;
+    s.on_each_key([&](int) { seen.push_back(qr_dispatching); });
+    // Control-G runs abort; Control-C is unbound.
+    s.read_line("", "a" + C('g') + "b" + C('c') + "c" + RET);
+    ASSERT_GE(seen.size(), 6u);
+    for (size_t i = 0; i < seen.size(); i++) EXPECT_EQ(seen[i], 0) << "before key " << i;
+}
+
+}  // namespace

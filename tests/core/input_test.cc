@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bind/settings.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "harness/harness.h"
@@ -155,6 +156,97 @@ TEST(Burst, LargePasteCostsAboutOneRedisplayPerRingFull)
     ASSERT_EQ(r.line.size(), static_cast<size_t>(n));
     long redisplays = redisplay_count - before;
     EXPECT_LE(redisplays, n / 510 + 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Input past the line belongs to the host: whatever follows the Return is
+// still there for the host's own reads after quorel() returns.
+TEST(Burst, InputAfterTheLineIsLeftForTheHost)
+{
+    struct Case {
+        const char *name;
+        std::string input;
+        std::string line;
+        std::string rest;
+    } cases[] = {
+        {"newline ends the line", "ab\nXYZ\n", "ab", "XYZ\n"},
+        {"return ends the line", "ab\rXYZ\n", "ab", "XYZ\n"},
+        {"a control key ends the burst and the rest waits", "abc" + C('a') + "Q\rtail", "Qabc", "tail"},
+        {"a long paste then more", std::string(2000, 'p') + "\nafter", std::string(2000, 'p'), "after"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;  // for the environment and an output stream
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        close(fds[1]);
+        FILE *in = fdopen(fds[0], "r");
+        qr_instream = in;
+        char *line = quorel("");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::string(line), c.line);
+        free(line);
+        std::string rest;
+        char buf[256];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) rest.append(buf, n);
+        EXPECT_EQ(rest, c.rest);
+        fclose(in);
+        qr_instream = nullptr;
+    }
+}
+
+// The same keys give the same line whether typed one at a time or pasted
+// at once, for every kind of key that can follow a printable one.
+TEST(Burst, TypedAndPastedGiveTheSameLine)
+{
+    const std::string keys[] = {
+        "a" + byte(0xE2) + "X",               // meta b as one byte: backward-word
+        "ab" + byte(0xE6) + "cd",             // meta f
+        "one two" + C('a') + "X",             // a control key
+        "ab" + C('@') + "cd" + C('x') + C('x') + "Y",  // NUL sets the mark
+        "hello" + LEFT + LEFT + "Z",          // an escape sequence
+        "abc" + DEL + "d",                    // rubout
+        "word" + M('b') + "<",                // ESC then a key
+        "x" + C('q') + C('a') + "y",          // quoted insert reads the next key itself
+        "ab" + M('3') + "c",                  // a count ends the burst
+    };
+    for (int convert : {1, 0}) {
+        for (const std::string &k : keys) {
+            std::string typed_line, pasted_line;
+            {
+                Session s;
+                qr_initialize();
+                convert_meta = convert;
+                typed_line = s.read_line("> ", k + RET, Feed::Typed).line;
+            }
+            {
+                Session s;
+                qr_initialize();
+                convert_meta = convert;
+                pasted_line = s.read_line("> ", k + RET, Feed::Pasted).line;
+            }
+            EXPECT_EQ(typed_line, pasted_line) << describe_keys(k) << " convert-meta " << convert;
+        }
+    }
+    convert_meta = 1;
+}
+
+TEST(Burst, MetaByteInAPasteIsACommandWithConvertMeta)
+{
+    Session s;
+    qr_initialize();
+    convert_meta = 1;
+    LineResult r = s.read_line("> ", "a" + byte(0xE2) + "X" + RET, Feed::Pasted);
+    EXPECT_EQ(r.line, "Xa");
+    convert_meta = 0;
+    Session s2;
+    r = s2.read_line("> ", "a" + byte(0xE2) + "X" + RET, Feed::Pasted);
+    EXPECT_EQ(r.line, "a\xE2X") << "without convert-meta the byte is text";
+    convert_meta = 1;
 }
 
 }  // namespace

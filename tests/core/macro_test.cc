@@ -2,6 +2,8 @@
 // refusals end every replay.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/core.h"
 #include "harness/harness.h"
 #include "keymaps/commands.h"
@@ -122,6 +124,88 @@ TEST(KeyboardMacro, KeysPastedWhileRecordingAreRecorded)
     EXPECT_EQ(r.line, "abc");
     ASSERT_NE(macro_buffer, nullptr);
     EXPECT_STREQ(macro_buffer, "abc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyboardMacro, ANulKeyIsRecordedAndReplayedWhole)
+{
+    Session s;
+    // Control-@ (set-mark) is the byte 0: the replay must not end there.
+    LineResult r = s.read_line("", START + "a" + C('@') + "b" + END + CALL + RET);
+    EXPECT_EQ(r.line, "abab");
+    EXPECT_EQ(macro_length, 3);
+}
+
+TEST(KeyboardMacro, EndingWithACountRemovesExactlyTheEndingSequence)
+{
+    Session s;
+    macro_cancel_all();
+    // M-3 C-x ) ends the recording with a count of 3: the macro is "a",
+    // replayed twice more at once.
+    LineResult r = s.read_line("", START + "a" + M('3') + END + RET);
+    EXPECT_EQ(r.line, "aaa");
+    ASSERT_NE(macro_buffer, nullptr);
+    EXPECT_EQ(std::string(macro_buffer, macro_length), "a");
+    // The same with the count typed as digits after M-.
+    macro_cancel_all();
+    r = s.read_line("", START + "bc" + M('1') + "2" + END + RET);
+    EXPECT_EQ(std::string(macro_buffer, macro_length), "bc");
+    EXPECT_EQ(r.line, times(12, "bc"));
+}
+
+struct SelfMacroCase {
+    const char *name;
+    std::vector<std::pair<int, std::string>> macros;  // key, its macro
+    std::string expect_prefix;                         // what the replays insert first
+};
+
+TEST(KeyboardMacro, AMacroThatReachesItselfStopsWithTheBell)
+{
+    const SelfMacroCase cases[] = {
+        {"bound to its own key", {{ctrl_key('o'), C('o')}}, ""},
+        {"inserting as it goes", {{ctrl_key('o'), "x" + C('o')}}, "xxxx"},
+        {"through another macro", {{ctrl_key('o'), "1" + C('\\')}, {ctrl_key('\\'), "2" + C('o')}}, "1212"},
+    };
+    for (const SelfMacroCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        qr_initialize();
+        for (const auto &[key, text] : c.macros) {
+            emacs_standard_keymap[key].kind = BIND_MACRO;
+            emacs_standard_keymap[key].target.macro = xstrdup(text.c_str());
+        }
+        LineResult r = s.read_line("", "<" + C('o') + ">" + RET);
+        EXPECT_EQ(r.bells, 1);
+        ASSERT_GE(r.line.size(), 2u);
+        EXPECT_EQ(r.line.front(), '<');
+        EXPECT_EQ(r.line.back(), '>') << "editing goes on after the bell";
+        EXPECT_EQ(r.line.substr(1, c.expect_prefix.size()), c.expect_prefix);
+        EXPECT_LE(r.line.size(), 2u + 64u) << "nesting stops at a fixed depth";
+        EXPECT_FALSE(macro_is_replaying());
+        for (const auto &[key, text] : c.macros) {
+            free(emacs_standard_keymap[key].target.macro);
+            emacs_standard_keymap[key].kind = BIND_FUNCTION;
+            emacs_standard_keymap[key].target.function = nullptr;
+        }
+    }
+}
+
+TEST(KeyboardMacro, ChainedMacrosThatEndDoNotNestForever)
+{
+    Session s;
+    qr_initialize();
+    // A macro whose keys start another macro, which ends: nothing is left
+    // replaying once the chain has run.
+    emacs_standard_keymap[ctrl_key('o')].kind = BIND_MACRO;
+    emacs_standard_keymap[ctrl_key('o')].target.macro = xstrdup("a\x1c");
+    emacs_standard_keymap[ctrl_key('\\')].kind = BIND_MACRO;
+    emacs_standard_keymap[ctrl_key('\\')].target.macro = xstrdup("b");
+    LineResult r = s.read_line("", times(200, C('o')) + RET);
+    EXPECT_EQ(r.line, times(200, "ab"));
+    EXPECT_EQ(r.bells, 0);
 }
 
 }  // namespace

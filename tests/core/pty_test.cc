@@ -20,6 +20,9 @@ TEST(EndToEnd, EchoHostReadsTypedLines)
     EXPECT_EQ(editing.c_lflag & ECHO, 0u) << "the editor draws, the terminal does not echo";
     host.type("\r");
     ASSERT_TRUE(host.wait_for_text("[hello]"));
+    // Typed before the next prompt is up, Control-D would meet the terminal
+    // in the host's own mode, where it is the line discipline's end of file.
+    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.row(2) == ">"; }));
     host.type(std::string(1, 4));
     ASSERT_TRUE(host.wait_for_text("[EOF]"));
     EXPECT_EQ(host.wait_exit(), 0);

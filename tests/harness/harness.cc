@@ -147,6 +147,15 @@ void Screen::set_output_processing(bool onlcr)
     impl_->onlcr = onlcr;
 }
 
+void Screen::resize(int rows, int cols)
+{
+    // A terminal that keeps its rows on a resize: they are cut or padded,
+    // never re-wrapped.
+    impl_->rows = rows;
+    impl_->cols = cols;
+    vterm_set_size(impl_->vt, rows, cols);
+}
+
 int Screen::rows() const
 {
     return impl_->rows;
@@ -496,6 +505,22 @@ void PtyHost::type(const std::string &keys)
         else
             impl_->drain(10);
     }
+}
+
+void PtyHost::resize(int rows, int cols)
+{
+    // What was drawn at the old size is shown at the old size first.
+    impl_->drain(50);
+    if (rows > 0 && cols > 0) impl_->screen.resize(rows, cols);
+    struct winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(impl_->master, TIOCSWINSZ, &ws);
+}
+
+pid_t PtyHost::pid() const
+{
+    return impl_->pid;
 }
 
 bool PtyHost::wait_for(const std::function<bool(const Screen &)> &done, int timeout_ms)

@@ -53,6 +53,9 @@ public:
     // With output processing on, a newline written moves to the start of the
     // next row, as a terminal's driver arranges by default.
     void set_output_processing(bool onlcr);
+    // Changes the size as a terminal window does that keeps its rows (cut or
+    // padded, not re-wrapped).
+    void resize(int rows, int cols);
     int rows() const;
     int cols() const;
     // The text of a row with trailing blanks removed.
@@ -155,6 +158,12 @@ public:
     ~PtyHost();
 
     void type(const std::string &keys);
+    // Resizes the window: the emulated screen first, then the pseudo-terminal
+    // (TIOCSWINSZ), whose driver sends SIGWINCH to the foreground group.
+    // Rows or columns of 0 leave the emulated screen as it is.
+    void resize(int rows, int cols);
+    // The process started (the leader of the pseudo-terminal's session).
+    pid_t pid() const;
     // Reads output into the screen until the predicate holds or the timeout
     // passes; returns whether it held.
     bool wait_for(const std::function<bool(const Screen &)> &done, int timeout_ms = 5000);

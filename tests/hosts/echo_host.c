@@ -1,7 +1,9 @@
 /*
  * A minimal host for end-to-end tests: reads lines with the prompt given as
  * its first argument (default "> ") and prints each one in brackets, so a
- * test can tell the returned line from what the editor drew.
+ * test can tell the returned line from what the editor drew.  With
+ * QUOREL_ECHO_SIZE set, each line is followed by the LINES and COLUMNS the
+ * environment holds then.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +21,11 @@ int main(int argc, char **argv)
             return 0;
         }
         printf("[%s]\n", line);
+        if (getenv("QUOREL_ECHO_SIZE") != NULL) {
+            const char *lines = getenv("LINES");
+            const char *columns = getenv("COLUMNS");
+            printf("LINES=%s COLUMNS=%s\n", lines ? lines : "-", columns ? columns : "-");
+        }
         fflush(stdout);
         free(line);
     }

@@ -7,6 +7,9 @@
  *            as "[exit N]" or "[killed by N]"
  *   ignore   SIGINT ignored, counting handlers for the other two
  *   handler  counting handlers that return, for all three
+ * In default mode the quit and hang-up signals keep their default action
+ * too (without a core file).  With QUOREL_HOST_GETC set, the lines are read
+ * through the host's own qr_getc_function.
  * The process reading lines first prints "pid=N".  After each line it prints
  *   [LINE] int=I alrm=A term=T during=D after=X
  * with the number of each signal its handlers saw, the SIGINT disposition
@@ -20,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,8 +77,21 @@ static void set_disposition(int index, void (*handler)(int))
     host_disposition[index] = handler;
 }
 
+/* The host's own key reader: one byte from the input stream's descriptor. */
+static int host_getc(FILE *stream)
+{
+    unsigned char c;
+    for (;;) {
+        ssize_t n = read(fileno(stream), &c, 1);
+        if (n == 1) return c;
+        if (n == 0 || errno != EINTR) return -1;
+    }
+}
+
 static int read_lines(const char *prompt)
 {
+    const char *own = getenv("QUOREL_HOST_GETC");
+    if (own != NULL && own[0] != '\0') qr_getc_function = host_getc;
     printf("pid=%ld\n", (long)getpid());
     fflush(stdout);
     qr_startup_hook = look_at_sigint;
@@ -107,9 +124,14 @@ int main(int argc, char **argv)
         /* The interrupt key reaches the whole foreground group: this
          * process ignores it and outlives the child to report. */
         signal(SIGINT, SIG_IGN);
+        signal(SIGQUIT, SIG_IGN);
         pid_t child = fork();
         if (child < 0) return 2;
         if (child == 0) {
+            struct rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            signal(SIGQUIT, SIG_DFL);
+            signal(SIGHUP, SIG_DFL);
             for (int i = 0; i < 3; i++) set_disposition(i, SIG_DFL);
             return read_lines(prompt);
         }

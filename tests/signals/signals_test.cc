@@ -141,10 +141,12 @@ TEST_F(SignalTest, ClearWithoutInstallAndInstallTwiceKeepTheHostsHandlers)
     for (int sig : caught_signals) EXPECT_EQ(disposition(sig), host_handler) << "install twice, signal " << sig;
 }
 
-TEST_F(SignalTest, TheHandlerOnlyRecords)
+TEST_F(SignalTest, WhileTheLibraryRunsTheHandlerOnlyRecords)
 {
     set_disposition(SIGINT, host_handler);
     qr_set_signals();
+    // As quorel() arranges for the line.
+    int before = signals_set_deferral(1);
     qr_insert_text("abc");
     raise(SIGINT);
     // Nothing is cleaned up and nothing passed on until a safe point.
@@ -154,6 +156,30 @@ TEST_F(SignalTest, TheHandlerOnlyRecords)
     signals_handle_pending();
     EXPECT_EQ(handler_calls, 1);
     EXPECT_EQ(events(), "DHP");
+    qr_clear_signals();
+    signals_set_deferral(before);
+}
+
+TEST_F(SignalTest, OutsideTheLibraryTheHandlerActsAtOnceAndTheRestWaits)
+{
+    // The host installed the handlers itself, outside a line: the terminal
+    // is given back and the signal passed on from the handler, while the
+    // line's state is dropped only at the next safe point.
+    set_disposition(SIGINT, host_handler);
+    qr_set_signals();
+    qr_insert_text("abc");
+    qr_pending_input = 'x';
+    raise(SIGINT);
+    EXPECT_EQ(handler_calls, 1);
+    EXPECT_EQ(events(), "DHP");
+    EXPECT_EQ(disposition_in_handler, host_handler);
+    EXPECT_EQ(disposition(SIGINT), catch_signal) << "the handler is back in place";
+    EXPECT_NE(undo_list, nullptr) << "nothing is freed inside the handler";
+    signals_handle_pending();
+    EXPECT_EQ(undo_list, nullptr);
+    EXPECT_EQ(qr_pending_input, 0);
+    EXPECT_STREQ(qr_line_buffer, "abc");
+    EXPECT_EQ(events(), "DHP") << "the terminal was handed over once";
     qr_clear_signals();
 }
 
@@ -294,8 +320,10 @@ TEST_F(SignalTest, ASignalCaughtAfterTheLastKeyReachesTheHostAtClear)
 {
     set_disposition(SIGINT, host_handler);
     qr_set_signals();
+    int before = signals_set_deferral(1);
     raise(SIGINT);
     qr_clear_signals();
+    signals_set_deferral(before);
     EXPECT_EQ(handler_calls, 1);
     EXPECT_EQ(disposition(SIGINT), host_handler);
     // No editing state is touched once the line is finished.
@@ -306,7 +334,7 @@ TEST_F(SignalTest, OtherSignalNumbersDoNothing)
 {
     qr_set_signals();
     catch_signal(SIGUSR1);
-    catch_signal(SIGHUP);
+    catch_signal(SIGUSR2);
     qr_insert_text("abc");
     signals_handle_pending();
     EXPECT_EQ(events(), "");
@@ -432,6 +460,69 @@ TEST_F(SignalTest, InterruptDuringALineThenEditingGoesOn)
     EXPECT_EQ(r.line, "abc") << "the first undo had nothing to undo, the second took back d";
     EXPECT_EQ(disposition(SIGINT), host_handler) << "the host's disposition after the line";
     EXPECT_EQ(session.row(0), "> abc");
+}
+
+}  // namespace
+
+namespace {
+
+int winch_calls = 0;
+
+TEST_F(SignalTest, AWindowChangeRunsTheHostsHandlerAndMeasuresAgain)
+{
+    struct sigaction a = {};
+    a.sa_handler = [](int) { winch_calls++; };
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGWINCH, &a, nullptr);
+    qr_set_signals();
+    int before = signals_set_deferral(1);
+    setenv("COLUMNS", "33", 1);
+    setenv("LINES", "11", 1);
+    raise(SIGWINCH);
+    EXPECT_EQ(winch_calls, 0) << "recorded only while the library runs";
+    signals_handle_pending();
+    EXPECT_EQ(winch_calls, 1);
+    EXPECT_EQ(screen_height, 11) << "the size was read again";
+    EXPECT_EQ(events(), "") << "the terminal is not handed over for a window change";
+    EXPECT_NE(disposition(SIGWINCH), SIG_DFL);
+    qr_clear_signals();
+    EXPECT_EQ(disposition(SIGWINCH), a.sa_handler);
+    signals_set_deferral(before);
+}
+
+TEST_F(SignalTest, QuitAndHangUpAreHandedOverLikeTermination)
+{
+    for (int sig : {SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        event_count = 0;
+        handler_calls = 0;
+        set_disposition(sig, host_handler);
+        qr_set_signals();
+        int before = signals_set_deferral(1);
+        qr_insert_text("abc");
+        undo_record *undo_before = undo_list;
+        raise(sig);
+        signals_handle_pending();
+        EXPECT_EQ(events(), "DHP");
+        EXPECT_EQ(handler_calls, 1);
+        EXPECT_EQ(disposition_in_handler, host_handler);
+        EXPECT_EQ(disposition(sig), catch_signal);
+        EXPECT_EQ(undo_list, undo_before) << "only an interrupt drops the line's state";
+        qr_clear_signals();
+        EXPECT_EQ(disposition(sig), host_handler);
+        signals_set_deferral(before);
+    }
+}
+
+TEST_F(SignalTest, IgnoredQuitHangUpAndSuspendStayIgnored)
+{
+    for (int sig : {SIGQUIT, SIGHUP, SIGTSTP}) {
+        set_disposition(sig, SIG_IGN);
+        qr_set_signals();
+        EXPECT_EQ(disposition(sig), SIG_IGN) << "signal " << sig;
+        qr_clear_signals();
+        EXPECT_EQ(disposition(sig), SIG_IGN) << "signal " << sig;
+    }
 }
 
 }  // namespace
