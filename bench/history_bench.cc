@@ -61,14 +61,6 @@ const std::string &million_line_file()
     FILE *f = fdopen(fd, "w");
     for (int i = 0; i < lines_per_run; i++) fprintf(f, "command number %d --with some arguments\n", i);
     fclose(f);
-    // Touch and free more memory than any run here needs first: on a
-    // virtual machine the first touch of memory can cost far more than any
-    // later one, and whichever benchmark ran first would pay for it all.
-    const size_t warm = static_cast<size_t>(512) << 20;
-    char *touch = static_cast<char *>(malloc(warm));
-    memset(touch, 1, warm);
-    benchmark::DoNotOptimize(touch);
-    free(touch);
     atexit([] {
         unlink(path.c_str());
         unlink((path + ".out").c_str());

@@ -73,8 +73,14 @@ TEST(HistoryFileTest, ReadingFailuresAddNothing)
 
     // Without read permission (root is not refused, so as another user).
     put_file(dir.file("secret"), "x\n");
-    chmod(dir.file("secret").c_str(), 0600);
     std::string secret = dir.file("secret");
+    if (geteuid() != 0) {
+        chmod(secret.c_str(), 0);
+        EXPECT_EQ(read_history(secret.c_str()), EACCES);
+        EXPECT_EQ(texts(), (Texts{"kept"}));
+        return;
+    }
+    chmod(secret.c_str(), 0600);
     EXPECT_EQ(in_child([&] {
                   if (setuid(65534) != 0) return 90;
                   return read_history(secret.c_str()) == EACCES && history_length == 1 ? 0 : 1;
@@ -237,7 +243,9 @@ TEST(HistoryFileTest, DefaultName)
     EXPECT_EQ(default_name(&untrusted), std::string(pw->pw_dir) + "/.history");
     EXPECT_EQ(untrusted, 0);
 
-    // A user the database does not know falls back to the current directory.
+    // A user the database does not know falls back to the current directory
+    // (becoming one takes root).
+    if (geteuid() != 0) return;
     EXPECT_EQ(in_child([] {
                   if (setuid(54321) != 0) return 90;
                   int flag = 0;
@@ -251,6 +259,7 @@ TEST(HistoryFileTest, DefaultName)
 
 TEST(HistoryFileTest, TheCurrentDirectoryFallbackRefusesLinksAndOtherUsersFiles)
 {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming a user without a password entry takes root";
     ScratchDir dir;
     chmod(dir.path().c_str(), 0777);
     std::string path = dir.path();
