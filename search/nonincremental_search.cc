@@ -88,6 +88,38 @@ int cmd_non_incremental_forward_search_history_again(int count, int key)
     return search_again(1);
 }
 
+// True for the keys that do more than insert themselves in the search
+// text's input.
+static int search_input_special_key(int key)
+{
+    return key == 0 || key == '\n' || key == '\r' || key == ctrl_key('c') || key == ctrl_key('g') ||
+           key == ctrl_key('h') || key == DEL_KEY || key == ctrl_key('u') || key == ctrl_key('w');
+}
+
+// Inserts key into the search text, with the ordinary keys that have
+// already arrived after it: a pasted text costs one insertion and one
+// redisplay per burst, and ends exactly where the same keys typed one by
+// one would end it, whatever the keymap would have made of them.
+static void search_input_insert(int key)
+{
+    char text[TYPE_AHEAD_SIZE + 1];
+    int n = 0;
+    text[n++] = static_cast<char>(key);
+    if (!macro_is_replaying()) {
+        collect_arrived_input();
+        int next;
+        while (n < TYPE_AHEAD_SIZE && type_ahead_pop(&next)) {
+            if (search_input_special_key(next)) {
+                type_ahead_unget(next);
+                break;
+            }
+            text[n++] = static_cast<char>(next);
+        }
+    }
+    text[n] = '\0';
+    qr_insert_text(text);
+}
+
 // Leaves the search text's input: its own undo records go, the line the
 // search started from comes back with the point given.
 static void search_input_cancel(int point, int bell)
@@ -140,7 +172,7 @@ void read_search_string(int direction, int prompt_char)
         } else if (key == ctrl_key('w')) {
             cmd_unix_word_rubout(1, key);
         } else {
-            cmd_self_insert(1, key);
+            search_input_insert(key);
         }
         qr_redisplay_function();
     }

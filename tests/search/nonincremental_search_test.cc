@@ -276,6 +276,17 @@ TEST(NonIncrementalSearch, ViModeLeavesThePositionOnTheEntryFound)
         EXPECT_EQ(history_texts(), example_history());
         EXPECT_EQ(entries_with_undo(), 0);
     }
+    // Control-G and Control-C insert themselves in vi's insertion keymap,
+    // but in the search text they cancel, typed or pasted alike.
+    for (Feed feed : {Feed::Typed, Feed::Pasted}) {
+        for (char cancel : {'g', 'c'}) {
+            set_history(example_history());
+            Session s(rc.options());
+            LineResult r = s.read_line("> ", "abc" + C('t') + "ma" + C(cancel) + "X" + RET, feed);
+            EXPECT_EQ(r.line, "abcX") << (feed == Feed::Typed ? "typed" : "pasted") << " C-" << cancel;
+            EXPECT_EQ(r.bells, 1);
+        }
+    }
 }
 
 }  // namespace
