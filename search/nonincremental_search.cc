@@ -106,9 +106,12 @@ static void search_input_insert(int key)
     int n = 0;
     text[n++] = static_cast<char>(key);
     if (!macro_is_replaying()) {
-        collect_arrived_input();
+        // The ring first, then bytes already waiting, one at a time, so
+        // that nothing past the last key taken is read.
         int next;
-        while (n < TYPE_AHEAD_SIZE && type_ahead_pop(&next)) {
+        int waiting = 0;
+        while (n < TYPE_AHEAD_SIZE &&
+               (type_ahead_pop(&next) || terminal_read_waiting_byte(&next, &waiting))) {
             if (search_input_special_key(next)) {
                 type_ahead_unget(next);
                 break;
