@@ -9,6 +9,7 @@
 
 #include "bind/settings.h"
 #include "display/display.h"
+#include "display/engine.h"
 #include "terminal/terminal.h"
 
 // True when the string is present and not empty.
@@ -25,11 +26,11 @@ static int display_text_length(const char *text, int limit)
     return nul ? static_cast<int>(static_cast<const char *>(nul) - text) : limit;
 }
 
-// The cursor's screen column: on row 0 the hidden bytes of the prompt are
-// counted in cursor_col but take no room.
+// The cursor's screen column: on rows that hold prompt bytes the hidden
+// ones are counted in cursor_col but take no room.
 static int display_physical_column(void)
 {
-    return cursor_row == 0 ? cursor_col - shown_hidden_count : cursor_col;
+    return cursor_col - display_screen_hidden(cursor_row);
 }
 
 void carriage_return(void)
@@ -107,8 +108,12 @@ void move_cursor_to_row(int row)
         output_capability(term_carriage_return);
         cursor_col = 0;
         if (row > display_lowest_row) display_lowest_row = row;
-    } else if (display_has(term_cursor_up)) {
-        for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
+    } else {
+        if (display_has(term_cursor_up))
+            for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
+        // Going up keeps the screen column; cursor_col counts the hidden
+        // prompt bytes of the row it is on.
+        cursor_col += display_screen_hidden(row) - display_screen_hidden(cursor_row);
     }
     cursor_row = row;
 }
@@ -118,12 +123,14 @@ void move_cursor_to_column(int col, const char *text)
     if (cursor_col == col) return;
     int physical = display_physical_column();
 
-    // On row 0 an index inside the prompt does not say where the cursor is
-    // when hidden bytes lie around it; starting again from the left edge and
-    // rewriting the prompt's bytes is exact.
-    int guard = screen_prompt_end > wanted_row0_prompt_end ? screen_prompt_end : wanted_row0_prompt_end;
-    int inside_prompt = cursor_row == 0 && (shown_hidden_count > 0 || wanted_row0_hidden > 0) &&
-                        (cursor_col <= guard || col <= guard);
+    // Inside the prompt an index does not say where the cursor is when
+    // hidden bytes lie around it; starting again from the left edge and
+    // rewriting the prompt's bytes is exact.  At the prompt's end or past
+    // it every hidden byte lies behind, and ordinary motion is exact.
+    int screen_end = display_screen_prompt_end(cursor_row);
+    int guard = screen_end > drawn_prompt_end ? screen_end : drawn_prompt_end;
+    int inside_prompt = (display_screen_hidden(cursor_row) > 0 || drawn_row_hidden > 0) &&
+                        (cursor_col < guard || col < guard);
 
     if (col == 0 || col + 1 < cursor_col - col || inside_prompt ||
         (term_autowrap && physical == screen_width)) {
@@ -163,12 +170,13 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
            old_text[first] == new_text[first])
         first++;
 
-    int h = row == 0 ? wanted_row0_hidden : 0;
+    int h = drawn_row_hidden;
+    int old_hidden = display_screen_hidden(row);
 
     // Never start writing inside the prompt's hidden bytes: a control
     // sequence split there would reach the terminal half.
-    if (row == 0 && (shown_hidden_count > 0 || h > 0) && first > 0 &&
-        (first < screen_prompt_end || first < wanted_row0_prompt_end))
+    if ((old_hidden > 0 || h > 0) && first > 0 &&
+        (first < display_screen_prompt_end(row) || first < drawn_prompt_end))
         first = 0;
 
     int old_end = first + display_text_length(old_text + first, old_length - first);
@@ -193,27 +201,28 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         if (new_last < new_end) new_last++;
     }
 
-    if (cursor_row != row) {
-        move_cursor_to_row(row);
-        if (row == 0 && shown_hidden_count != 0) cursor_col += shown_hidden_count;
-    }
+    if (cursor_row != row) move_cursor_to_row(row);
 
     move_cursor_to_column(first, old_text);
 
     // Growth in screen columns: hidden bytes in either middle take none.
     int d = (new_last - first) - (old_last - first);
-    if (row == 0 && shown_hidden_count != h) d += shown_hidden_count - h;
+    if (old_hidden != h) d += old_hidden - h;
     int n = new_end - first;
 
     if (d > 0) {
         int adds_lines = row >= shown_last_row && last_row > shown_last_row;
         // Inserting opens d columns for d bytes, which is wrong when some of
         // those bytes are the prompt's hidden ones; such a change is written.
-        int hidden_in_middle = row == 0 && h > 0 && first < wanted_row0_prompt_end;
+        int hidden_in_middle = h > 0 && first < drawn_prompt_end;
         if (term_can_insert && (2 * n >= d || term_insert_chars != nullptr) &&
             (!term_autowrap || !adds_lines) && !hidden_in_middle) {
             int middle = new_last - first;
-            int insert = d < middle ? d : middle;
+            // The terminal opens d columns, filled with the first d bytes
+            // from the difference on.  Those reach past the middle when the
+            // common tail began inside hidden bytes; they never reach past
+            // the new row's end.
+            int insert = d < n ? d : n;
             if (old_last < old_end) {
                 insert_screen_chars(new_text + first, insert);
                 cursor_col += insert;
@@ -247,7 +256,7 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         cursor_col += n;
     }
     // Columns of the old row left beyond the new one, counted on the screen.
-    int k = (old_end - (row == 0 ? shown_hidden_count : 0)) - (new_end - h);
+    int k = (old_end - old_hidden) - (new_end - h);
     if (k <= 0) return;
     if (term_autowrap && row < last_row)
         write_spaces(k);

@@ -20,6 +20,7 @@
 #include "bind/bind.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "display/engine.h"
 #include "display_fixtures.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"
@@ -286,7 +287,7 @@ void check_one_row(Session &s, int top)
     std::vector<int> index_of;
     auto img = current_image(&index_of);
     int p = index_of[qr_point];
-    int m = scroll_margin;
+    int m = display_scroll_margin();
     ASSERT_GE(m, 0);
     ASSERT_LE(m, p);
     std::vector<ImageByte> window;
