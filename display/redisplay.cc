@@ -796,12 +796,16 @@ void finish_display(void)
     if (row_above_full && term_autowrap &&
         wanted_row_starts[shown_last_row + 1] - wanted_row_starts[shown_last_row] -
                 wanted_row_hidden[shown_last_row] == screen_width) {
-        const char *text = wanted_image + wanted_row_starts[shown_last_row];
-        int row_length = wanted_row_starts[shown_last_row + 1] - wanted_row_starts[shown_last_row];
-        move_cursor_to_column(row_length - 1, text);
+        // Write the row's last visible byte again; hidden prompt bytes after
+        // it take no column and are left alone.
+        int start = wanted_row_starts[shown_last_row];
+        int last = wanted_row_starts[shown_last_row + 1] - 1;
+        while (last > start && last < wanted_prompt_end && laid_prompt_map[last]) last--;
+        const char *text = wanted_image + start;
+        move_cursor_to_column(last - start, text);
         clear_to_end_of_row(0);
-        output_char(static_cast<unsigned char>(text[row_length - 1]));
-        cursor_col = row_length;
+        output_char(static_cast<unsigned char>(wanted_image[last]));
+        cursor_col = wanted_row_starts[shown_last_row + 1] - start;
     }
     shown_last_row = 0;
     output_newline();

@@ -184,19 +184,30 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
     if (first == old_end && first == new_end) return;
 
     // Last match: the common tail both rows end with.  A tail of nothing
-    // but spaces is rewritten rather than kept.
+    // but spaces is rewritten rather than kept.  The tail never reaches
+    // back into a prompt with hidden bytes: a hidden byte that equals a
+    // visible one would pass for screen text, and the columns counted from
+    // the middles would no longer be the screen's.
+    int old_floor = old_hidden > 0 ? display_screen_prompt_end(row) : 0;
+    int new_floor = h > 0 ? drawn_prompt_end : 0;
     int old_last = old_end - 1;
     int new_last = new_end - 1;
     int only_spaces = 1;
-    while (old_last > first && new_last > first && old_text[old_last] == new_text[new_last]) {
+    int stopped = 0;
+    while (old_last > first && new_last > first) {
+        if (old_last < old_floor || new_last < new_floor || old_text[old_last] != new_text[new_last]) {
+            stopped = 1;
+            break;
+        }
         if (old_text[old_last] != ' ') only_spaces = 0;
         old_last--;
         new_last--;
     }
+    if (!stopped && (old_last < old_floor || new_last < new_floor)) stopped = 1;
     if (only_spaces) {
         old_last = old_end;
         new_last = new_end;
-    } else if (old_text[old_last] != new_text[new_last]) {
+    } else if (stopped || old_text[old_last] != new_text[new_last]) {
         if (old_last < old_end) old_last++;
         if (new_last < new_end) new_last++;
     }

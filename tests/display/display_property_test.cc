@@ -95,6 +95,40 @@ std::string random_text(int length)
     return s;
 }
 
+// A prompt of visible text and coloured runs, up to a few screen widths
+// wide, so that hidden runs fall on any row and across row breaks.  Now and
+// then a run is left open (it lasts to the end) or the prompt is only hidden.
+std::string random_prompt(int cols)
+{
+    static const char *const runs[] = {"\001\033[1;32m\002", "\001\033[0m\002", "\001\033[4m\002", "\001\033[7m\002"};
+    std::string p;
+    int width = 0;
+    int target = 1 + driver.pick(2 * cols + 4);
+    int parts = 1 + driver.pick(5);
+    for (int i = 0; i < parts; i++) {
+        if (driver.pick(2) == 0) p += runs[driver.pick(4)];
+        int n = 1 + driver.pick(target);
+        for (int k = 0; k < n && width < target; k++, width++)
+            p += static_cast<char>(driver.pick(6) == 0 ? ' ' : 'a' + driver.pick(26));
+    }
+    int ending = driver.pick(8);
+    if (ending < 3)
+        p += "\001\033[0m\002";
+    else if (ending == 3)
+        p += "\001\033[1m";  // never closed
+    else if (ending == 4)
+        p = runs[driver.pick(4)];
+    return p;
+}
+
+// Visible columns of a host prompt line.
+int visible_width(const std::string &line)
+{
+    int width = 0;
+    for (auto b : model_prompt(line).bytes) width += !b.hidden;
+    return width;
+}
+
 bool multi_row_form()
 {
     return !display_one_row_form;
@@ -350,8 +384,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
         return 0;
     };
 
-    // Prompts: plain, empty, coloured (hidden runs inside the first
-    // visible columns), several lines, and one wider than small screens.
+    // Prompts: plain, empty, coloured, several lines, one wider than small
+    // screens, and generated ones with hidden runs anywhere.
     const std::vector<std::string> prompts = {
         "$ ", "", "\001\033[1;32m\002>\001\033[0m\002 ", "\001\033[7m\002", "top line\nnext> ",
         "a-rather-long-prompt-text: ", "\001\033[4m\002tag\001\033[0m\002:",
@@ -359,16 +393,14 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
 
     int lines = 1 + steps / 40;
     for (int line = 0; line < lines; line++) {
-        std::string prompt = prompts[driver.pick(static_cast<int>(prompts.size()))];
+        std::string prompt = driver.pick(3) == 0 ? random_prompt(pc.cols)
+                                                 : prompts[driver.pick(static_cast<int>(prompts.size()))];
         size_t nl = prompt.rfind('\n');
         driver.prompt_line = nl == std::string::npos ? prompt : prompt.substr(nl + 1);
         driver.head_lines = nl == std::string::npos ? 0 : 1;
-        // A coloured run must lie on the first row, and the prompt must
-        // leave room for the line: narrow screens get a plain prompt.
-        bool narrow = (model_prompt(driver.prompt_line).bytes.size() > 6 && pc.cols < 10) ||
-                      (driver.head_lines && pc.cols < 20) ||
-                      static_cast<int>(model_prompt(driver.prompt_line).bytes.size()) > 3 * pc.cols;
-        if (narrow) {
+        // The head must fit on its row, and the prompt must leave room for
+        // the line: such cases get a plain prompt.
+        if ((driver.head_lines && pc.cols < 20) || visible_width(driver.prompt_line) > 3 * pc.cols) {
             prompt = "$ ";
             driver.prompt_line = prompt;
             driver.head_lines = 0;
