@@ -3,7 +3,8 @@
 // every byte it sends, because every later decision depends on them.
 //
 // Capabilities sent from here: "cr", "up", "ce", "IC", "im", "ic", "ei",
-// "DC", "dc" (plus "le" through backspace_cursor).
+// "DC", "dc" (plus "le" through backspace_cursor), and, only where they
+// cost fewer bytes than the plain motions, "UP", "RI" and "ch".
 #include <string.h>
 #include <termcap.h>
 
@@ -31,6 +32,19 @@ static int display_text_length(const char *text, int limit)
 static int display_physical_column(void)
 {
     return cursor_col - display_screen_hidden(cursor_row);
+}
+
+// Bytes a capability string costs on the wire (its padding is not counted).
+static int display_cost(const char *capability)
+{
+    return capability != nullptr ? static_cast<int>(strlen(capability)) : 0;
+}
+
+// The parameterised capability with its count put in, or null without it.
+static const char *display_with_count(const char *capability, int count)
+{
+    if (!display_has(capability)) return nullptr;
+    return tgoto(capability, 0, count);
 }
 
 void carriage_return(void)
@@ -104,18 +118,69 @@ void move_cursor_to_row(int row)
     // it is rather than land on some other row while the record says it did.
     if (cursor_row == row || row < display_top_row()) return;
     if (row > cursor_row) {
+        // A newline keeps the column on a terminal that does not return
+        // the carriage with it; from the first column none is needed.
+        int at_left = display_physical_column() == 0;
         for (int k = row - cursor_row; k > 0; k--) output_char('\n');
-        output_capability(term_carriage_return);
+        if (!at_left) output_capability(term_carriage_return);
         cursor_col = 0;
         if (row > display_lowest_row) display_lowest_row = row;
     } else {
-        if (display_has(term_cursor_up))
-            for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
+        int k = cursor_row - row;
+        const char *several = display_with_count(term_cursor_up_n, k);
+        if (several != nullptr && (!display_has(term_cursor_up) || display_cost(several) < k * display_cost(term_cursor_up)))
+            output_capability(several);
+        else if (display_has(term_cursor_up))
+            for (; k > 0; k--) output_capability(term_cursor_up);
         // Going up keeps the screen column; cursor_col counts the hidden
         // prompt bytes of the row it is on.
         cursor_col += display_screen_hidden(row) - display_screen_hidden(cursor_row);
     }
     cursor_row = row;
+}
+
+// Moves the cursor to col with "RI" or "ch" when one of them, alone or
+// after a carriage return, costs fewer bytes than the plain motion would
+// (rewriting the bytes passed over, backspacing, or returning and
+// rewriting).  Called only where every hidden byte of the row lies behind
+// both the cursor and col, so the screen columns are exact.  Returns 1
+// when it moved the cursor.
+static int display_move_by_capability(int col)
+{
+    int hidden = display_screen_hidden(cursor_row);
+    int target = col - hidden;
+    int cr = display_cost(term_carriage_return);
+    int plain;
+    if (col + 1 < cursor_col - col)
+        plain = cr + col;
+    else if (cursor_col < col)
+        plain = col - cursor_col;
+    else
+        plain = (cursor_col - col) * (display_has(term_cursor_left) ? display_cost(term_cursor_left) : 1);
+
+    int best = plain;
+    int choice = 0;  // 0 plain, 1 "RI" from here, 2 "cr" and "RI", 3 "ch"
+    if (cursor_col < col && display_has(term_cursor_right_n)) {
+        int cost = display_cost(display_with_count(term_cursor_right_n, col - cursor_col));
+        if (cost < best) best = cost, choice = 1;
+    }
+    if (target > 0 && display_has(term_cursor_right_n) && term_carriage_return != nullptr) {
+        int cost = cr + display_cost(display_with_count(term_cursor_right_n, target));
+        if (cost < best) best = cost, choice = 2;
+    }
+    if (target >= 0 && display_has(term_column_address)) {
+        int cost = display_cost(display_with_count(term_column_address, target));
+        if (cost < best) best = cost, choice = 3;
+    }
+    if (choice == 0) return 0;
+    if (choice == 1) output_capability(display_with_count(term_cursor_right_n, col - cursor_col));
+    if (choice == 2) {
+        output_capability(term_carriage_return);
+        output_capability(display_with_count(term_cursor_right_n, target));
+    }
+    if (choice == 3) output_capability(display_with_count(term_column_address, target));
+    cursor_col = col;
+    return 1;
 }
 
 void move_cursor_to_column(int col, const char *text)
@@ -132,8 +197,12 @@ void move_cursor_to_column(int col, const char *text)
     int inside_prompt = (display_screen_hidden(cursor_row) > 0 || drawn_row_hidden > 0) &&
                         (cursor_col < guard || col < guard);
 
-    if (col == 0 || col + 1 < cursor_col - col || inside_prompt ||
-        (term_autowrap && physical == screen_width)) {
+    int hanging = term_autowrap && physical == screen_width;
+    if (!inside_prompt && !hanging && col > 0 && (display_has(term_cursor_right_n) || display_has(term_column_address)) &&
+        display_move_by_capability(col))
+        return;
+
+    if (col == 0 || col + 1 < cursor_col - col || inside_prompt || hanging) {
         output_capability(term_carriage_return);
         cursor_col = 0;
     }

@@ -43,6 +43,9 @@ extern char *term_cursor_left;        // le
 extern char *term_meta_on;            // mm
 extern char *term_cursor_up;          // up
 extern char *term_visible_bell;       // vb
+extern char *term_cursor_right_n;     // RI (parameter: columns)
+extern char *term_column_address;     // ch (parameter: column)
+extern char *term_cursor_up_n;        // UP (parameter: rows)
 
 extern int term_autowrap;
 extern int term_can_insert;

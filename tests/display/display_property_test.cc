@@ -292,12 +292,13 @@ void check_rows(Session &s)
     if (!driver.ever_tall) ASSERT_EQ(first, driver.head_lines) << "the line moved on the screen";
     // An empty last row (after a newline or a full row) shows nothing; it
     // need not be in view unless the cursor is on it.
+    // (A full row followed by a newline leaves two such rows.)
     int needed = count;
-    if (count > 1 && pic.rows.back().empty() && pic.cursor_row < count - 1) needed--;
+    while (needed > 1 && pic.rows[needed - 1].empty() && pic.cursor_row < needed - 1) needed--;
     if (needed <= height) {
-        // With the empty last row beyond the screen, either the first row
-        // or that empty row may be the one left out.
-        ASSERT_GE(first, count <= height ? 0 : -1) << "a line that fits lost its first row";
+        // With empty last rows beyond the screen, either the first rows or
+        // those empty rows may be the ones left out.
+        ASSERT_GE(first, count <= height ? 0 : height - count) << "a line that fits lost its first row";
         ASSERT_LE(first + needed, height) << "a line that fits lost its last row";
     } else {
         ASSERT_LE(first, 0) << "a tall line leaves the screen's first row unused";
