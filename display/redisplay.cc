@@ -81,6 +81,11 @@ static int shown_first_row_width = 0;
 static int scroll_margin = 0;
 static int shown_image_last_row = 0;          // last row of the image drawn, in view or not
 static int shown_marked = 0;                  // the screen shows the modified-line mark
+// The kept rows are exactly rows of the image as laid out before the last
+// layout (nothing wrote over them since), and that layout left the image
+// unchanged before index image_unchanged_before: such rows need no update.
+static int shown_rows_are_image = 0;
+static int image_unchanged_before = 0;
 
 // The one-row form's window with its marks, built before it is drawn.
 static char *window_text = nullptr;
@@ -394,11 +399,13 @@ static void display_layout(int multi_row)
         wanted_prompt_end = b.out;
         wanted_hidden_count = hidden;
         from = 0;
+        image_unchanged_before = 0;
     } else {
         from = display_first_change();
         b.out = laid_index[from];
         b.row = display_row_of(b.out);
         b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+        image_unchanged_before = b.out;
     }
 
     if (qr_end + 1 > laid_capacity) {
@@ -502,6 +509,7 @@ static void display_start_again(int top)
     cursor_col = 0;
     display_lowest_row = top;
     shown_last_row = -1;  // every row compares as empty
+    shown_rows_are_image = 0;
     display_clear_screen_rows();
     shown_first_row_width = 0;
     if (top == 0) display_write_head();
@@ -525,6 +533,12 @@ static void display_update_rows(const display_place *place)
     if (display_top_row() < top) top = display_top_row();
 
     for (int r = top; r <= bottom; r++) {
+        // A row wholly before the first change, shown as it was laid out,
+        // is the same row: nothing to compare.
+        if (shown_rows_are_image && r != 0 && r <= shown_last_row && r >= shown_first_kept && r <= shown_kept_last &&
+            wanted_row_starts[r + 1] <= image_unchanged_before &&
+            wanted_row_starts[r + 1] - wanted_row_starts[r] == shown_row_starts[r + 1] - shown_row_starts[r])
+            continue;
         int old_length;
         char *old_text = display_shown_row(r, &old_length);
         int old_hidden = display_screen_hidden(r);
@@ -565,6 +579,7 @@ static void display_update_rows(const display_place *place)
     // them empty and draws them when they come into view.
     shown_last_row = bottom;
     display_keep_rows(top < display_top_row() ? top : display_top_row(), bottom);
+    shown_rows_are_image = 1;
 
     if (cursor_row != place->cursor_row) move_cursor_to_row(place->cursor_row);
     int row_start = wanted_row_starts[place->cursor_row];
@@ -693,11 +708,13 @@ void qr_redisplay(void)
             int bottom = display_top_row() + (screen_height > 0 ? screen_height - 1 : wanted_last_row);
             shown_last_row = wanted_last_row < bottom ? wanted_last_row : bottom;
             display_keep_rows(display_top_row(), shown_last_row);
+            shown_rows_are_image = 1;
         }
         shown_image_last_row = wanted_last_row;
     } else {
         display_update_one_row(&place);
         shown_image_last_row = 0;
+        shown_rows_are_image = 0;
     }
 
     if (output_stream) fflush(output_stream);
@@ -725,6 +742,7 @@ int qr_on_new_line(void)
     shown_image_last_row = 0;
     // A new line is laid out from its start.
     layout_valid = 0;
+    shown_rows_are_image = 0;
     return 0;
 }
 
@@ -835,6 +853,7 @@ void rub_out_at_end(int count)
     backspace_cursor(count);
     cursor_col -= count;
     for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = '\0';
+    shown_rows_are_image = 0;
     if (cursor_row == 0) shown_first_row_width -= count;
     screen_is_current = 1;
 }
