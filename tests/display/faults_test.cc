@@ -284,4 +284,77 @@ TEST(LongLines, TypingOnAHundredKilobyteLine)
     EXPECT_EQ(seen[6].rows[23], seen[3].rows[23].substr(0, 80 - 0).substr(0, seen[6].rows[23].size()));
 }
 
+// ---- Hostile input ------------------------------------------------------------
+
+// A screen 10,000 columns wide with a coloured prompt: the line wraps once
+// and the cursor follows it.
+TEST(HostileInput, TenThousandColumnScreen)
+{
+    auto session = open_session(Term::Full, 4, 10000);
+    Session &s = *session;
+    std::string line;
+    for (int i = 0; i < 12000; i++) line += static_cast<char>('a' + i % 26);
+    bind_edit_key();
+    edits = {[&] { qr_insert_text(line.c_str()); }};
+    auto seen = pictures_per_key(s, "\001\033[1m\002> \001\033[0m\002", "\035" + RET);
+    ASSERT_EQ(screen_width, 10000);
+    ASSERT_EQ(seen.size(), 2u);
+    std::string all = "> " + line;
+    EXPECT_EQ(seen[1].rows[0], all.substr(0, 10000));
+    EXPECT_EQ(seen[1].rows[1], all.substr(10000));
+    EXPECT_EQ(seen[1].row, 1);
+    EXPECT_EQ(seen[1].col, static_cast<int>(all.size()) - 10000);
+}
+
+// A megabyte of control characters, each shown as a caret and a letter:
+// the rows in view are the line's last ones and the cursor is after them.
+TEST(HostileInput, MegabyteOfControlCharacters)
+{
+    auto session = open_session(Term::Full, 24, 80);
+    Session &s = *session;
+    std::string line;
+    for (int i = 0; static_cast<int>(line.size()) < (1 << 20); i++) line += static_cast<char>(1 + i % 31);
+    // Tabs and newlines have forms of their own; the rest show as a caret
+    // and a letter.
+    for (char &c : line)
+        if (c == '\t' || c == '\n') c = '\001';
+    std::string shown;
+    for (unsigned char c : line) {
+        shown += "^";
+        shown += static_cast<char>(c + 64);
+    }
+    bind_edit_key();
+    edits = {[&] { qr_insert_text(line.c_str()); }};
+    auto seen = pictures_per_key(s, "$ ", "\035" + RET);
+    ASSERT_EQ(seen.size(), 2u);
+    Picture want = expected_tail_rows("$ ", shown, 80, 24);
+    for (int row = 0; row < 24; row++) EXPECT_EQ(seen[1].rows[row], want.rows[row]) << "row " << row;
+    EXPECT_EQ(seen[1].row, want.row);
+    EXPECT_EQ(seen[1].col, want.col);
+}
+
+// Prompts that are nothing but hidden bytes, or whose hidden run never
+// closes, on a one-column screen and a normal one: typing shows the line
+// alone, from the first column.
+TEST(HostileInput, HiddenOnlyAndUnclosedPrompts)
+{
+    for (const char *prompt : {"\001\033[7m\002", "\001\033[1m", "\001\002\001\002"}) {
+        for (int cols : {2, 30}) {
+            auto session = open_session(Term::AmNoXn, 8, cols);
+            Session &s = *session;
+            auto seen = pictures_per_key(s, prompt, "abc" + RET);
+            ASSERT_EQ(seen.size(), 4u);
+            if (cols == 30) {
+                EXPECT_EQ(seen[3].rows[0], "abc") << visible(prompt);
+                EXPECT_EQ(seen[3].col, 3) << visible(prompt);
+            } else {
+                EXPECT_EQ(seen[3].rows[0], "a") << visible(prompt);
+                EXPECT_EQ(seen[3].rows[1], "b") << visible(prompt);
+                EXPECT_EQ(seen[3].rows[2], "c") << visible(prompt);
+                EXPECT_EQ(seen[3].row, 3) << visible(prompt);
+            }
+        }
+    }
+}
+
 }  // namespace
