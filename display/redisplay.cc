@@ -63,6 +63,8 @@ static int laid_prompt_length = 0;
 static int laid_width = 0;
 static int laid_output_meta = 0;
 static int laid_multi_row = 0;
+static int layout_multi_row = 0;   // the form the layout is for
+static int layout_partial = 0;     // laid out only as far as the screen needed
 
 // ---- What the screen shows ----
 // The rows of the line on the screen, copied from the image when drawn:
@@ -357,6 +359,57 @@ static int display_row_of(int at)
     return low;
 }
 
+// Lays out the line's bytes from index from on, the builder standing where
+// the image of that byte begins.  Only what the screen needs is laid out:
+// once the point is laid out, laying out stops as soon as the image holds
+// row_margin rows below the point's row and index_margin bytes past the
+// point's image index; the rest waits until it is needed
+// (display_lay_out_more).  With until_row not negative the point plays no
+// part: laying out stops once the image has rows past until_row.
+static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin)
+{
+    if (qr_end + 1 > laid_capacity) {
+        int capacity = laid_capacity > 0 ? laid_capacity : DISPLAY_FIRST_CAPACITY;
+        while (capacity < qr_end + 1) capacity *= 2;
+        laid_line = static_cast<char *>(xrealloc(laid_line, static_cast<size_t>(capacity)));
+        laid_index = static_cast<int *>(xrealloc(laid_index, static_cast<size_t>(capacity) * sizeof(int)));
+        laid_capacity = capacity;
+    }
+    int through = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    long stop_row = -1, stop_index = -1;
+    if (until_row >= 0) {
+        through = -1;
+        stop_row = until_row;
+    } else if (through < from) {
+        int at = laid_index[through];
+        stop_row = static_cast<long>(display_row_of(at)) + row_margin;
+        stop_index = static_cast<long>(at) + index_margin;
+    }
+    // At most 8 image bytes per line byte (a tab) and the terminator.
+    display_grow_bytes(&wanted_image, &image_capacity, b.out + (qr_end - from) * 8 + 9);
+    int i = from;
+    for (; i < qr_end; i++) {
+        if (i == through) {
+            stop_row = static_cast<long>(b.row) + row_margin;
+            stop_index = static_cast<long>(b.out) + index_margin;
+        } else if (stop_row >= 0 && b.row > stop_row && b.out > stop_index) {
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(qr_line_buffer[i]);
+        laid_line[i] = static_cast<char>(c);
+        laid_index[i] = b.out;
+        display_put_byte(&b, c, layout_multi_row);
+    }
+    laid_index[i] = b.out;
+    laid_length = i;
+    layout_partial = i < qr_end;
+    wanted_image[b.out] = '\0';
+    wanted_end = b.out;
+    wanted_last_row = b.row;
+    display_grow_rows(b.row + 2);
+    wanted_row_starts[b.row + 1] = b.out;
+}
+
 // Lays the wanted image out: from the start when the prompt, the settings
 // or the form changed, else from the first line byte that changed.
 static void display_layout(int multi_row)
@@ -408,28 +461,30 @@ static void display_layout(int multi_row)
         image_unchanged_before = b.out;
     }
 
-    if (qr_end + 1 > laid_capacity) {
-        int capacity = laid_capacity > 0 ? laid_capacity : DISPLAY_FIRST_CAPACITY;
-        while (capacity < qr_end + 1) capacity *= 2;
-        laid_line = static_cast<char *>(xrealloc(laid_line, static_cast<size_t>(capacity)));
-        laid_index = static_cast<int *>(xrealloc(laid_index, static_cast<size_t>(capacity) * sizeof(int)));
-        laid_capacity = capacity;
+    layout_multi_row = multi_row;
+    int row_margin = 1 << 29;
+    int index_margin = 0;
+    if (!multi_row) {
+        // The window reaches at most a screen width and the prompt's hidden
+        // bytes past the point; one byte more tells whether the line goes on.
+        row_margin = -1;
+        index_margin = display_width() + wanted_hidden_count + 2;
+    } else if (screen_height > 0) {
+        row_margin = screen_height;
     }
-    // At most 8 image bytes per line byte (a tab) and the terminator.
-    display_grow_bytes(&wanted_image, &image_capacity, b.out + (qr_end - from) * 8 + 9);
-    for (int i = from; i < qr_end; i++) {
-        unsigned char c = static_cast<unsigned char>(qr_line_buffer[i]);
-        laid_line[i] = static_cast<char>(c);
-        laid_index[i] = b.out;
-        display_put_byte(&b, c, multi_row);
-    }
-    laid_index[qr_end] = b.out;
-    laid_length = qr_end;
-    wanted_image[b.out] = '\0';
-    wanted_end = b.out;
-    wanted_last_row = b.row;
-    display_grow_rows(b.row + 2);
-    wanted_row_starts[b.row + 1] = b.out;
+    display_lay_out(b, from, -1, row_margin, index_margin);
+}
+
+// Lays out the rest of a layout that stopped short, as far as row
+// until_row (all of it for a very large row).
+static void display_lay_out_more(int until_row)
+{
+    if (!layout_valid || !layout_partial || wanted_last_row > until_row) return;
+    display_builder b;
+    b.out = wanted_end;
+    b.row = wanted_last_row;
+    b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+    display_lay_out(b, laid_length, until_row, 0, 0);
 }
 
 // The wanted image's rows and the cursor's place in it.
@@ -705,6 +760,7 @@ void qr_redisplay(void)
             display_update_rows(&place);
         } else {
             // A command drew the change itself: record the new rows.
+            if (screen_height > 0) display_lay_out_more(display_top_row() + screen_height);
             int bottom = display_top_row() + (screen_height > 0 ? screen_height - 1 : wanted_last_row);
             shown_last_row = wanted_last_row < bottom ? wanted_last_row : bottom;
             display_keep_rows(display_top_row(), shown_last_row);
@@ -779,6 +835,10 @@ void finish_display(void)
     // below the part on the screen are written out, so that the accepted
     // line stands whole above the cursor.
     int have_image = wanted_image != nullptr && layout_valid && !display_one_row_form;
+    if (have_image && layout_partial) {
+        display_lay_out_more(1 << 30);
+        shown_image_last_row = wanted_last_row;
+    }
     if (have_image) {
         for (int r = shown_last_row + 1; r <= shown_image_last_row; r++) {
             const char *text = wanted_image + wanted_row_starts[r];
