@@ -357,4 +357,61 @@ TEST(HostileInput, HiddenOnlyAndUnclosedPrompts)
     }
 }
 
+// ---- Motion capabilities -------------------------------------------------------------
+
+// Recalling a shorter line that shares the start of the one on the screen,
+// on terminals with and without the motion capabilities: the same screen,
+// and on the one that has them, far fewer bytes than returning and
+// rewriting the row.
+TEST(MotionCapabilities, SameScreenWithAndWithout)
+{
+    std::string line;
+    for (int i = 0; i < 150; i++) line += static_cast<char>('a' + i % 26);
+    std::vector<size_t> bytes;
+    for (Term t : {Term::Full, Term::RightNoCol, Term::NoInsDel}) {
+        auto session = open_session(t, 6, 60);
+        Session &s = *session;
+        bind_edit_key();
+        edits = {[&] { qr_insert_text(line.c_str()); },
+                 [&] {
+                     qr_delete_text(100, qr_end);
+                     qr_point = 100;
+                 },
+                 [] { qr_point = 3; },
+                 [] { qr_point = 95; }};
+        std::vector<long> marks;
+        std::vector<Picture> seen;
+        s.on_each_key([&](int) {
+            fflush(qr_outstream);
+            marks.push_back(ftell(qr_outstream));
+            Picture p;
+            for (int r = 0; r < 3; r++) p.rows.push_back(s.row(r));
+            p.row = s.cursor_row();
+            p.col = s.cursor_col();
+            seen.push_back(p);
+        });
+        LineResult r = s.read_line("$ ", "\035\035\035\035" + RET);
+        s.on_each_key(nullptr);
+        EXPECT_EQ(term_cursor_right_n != nullptr, t != Term::NoInsDel) << term_label(t);
+        EXPECT_EQ(term_column_address != nullptr, t == Term::Full) << term_label(t);
+        ASSERT_EQ(seen.size(), 5u) << term_label(t);
+        std::string all = "$ " + line.substr(0, 100);
+        EXPECT_EQ(seen[2].rows[0], all.substr(0, 60)) << term_label(t);
+        EXPECT_EQ(seen[2].rows[1], all.substr(60)) << term_label(t);
+        EXPECT_EQ(seen[2].rows[2], "") << term_label(t);
+        EXPECT_EQ(seen[2].row, 1) << term_label(t);
+        EXPECT_EQ(seen[2].col, 42) << term_label(t);
+        EXPECT_EQ(seen[3].row, 0) << term_label(t);
+        EXPECT_EQ(seen[3].col, 5) << term_label(t);
+        EXPECT_EQ(seen[4].row, 1) << term_label(t);
+        EXPECT_EQ(seen[4].col, 37) << term_label(t);
+        bytes.push_back(static_cast<size_t>(marks[4] - marks[1]));
+    }
+    // Shortening, going back and going forward again: with "RI" or "ch"
+    // each move is a few bytes; without them the row is rewritten.
+    EXPECT_LT(bytes[0], 50u);
+    EXPECT_LT(bytes[1], 50u);
+    EXPECT_GT(bytes[2], 100u);
+}
+
 }  // namespace
