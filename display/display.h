@@ -17,9 +17,11 @@ extern char *prompt_head;            // lines before it, null when none
 extern int prompt_tail_width;        // visible columns of prompt_tail
 extern int prompt_head_width;        // visible bytes of prompt_head (newlines count)
 extern int prompt_tail_last_hidden;  // index of the last byte of the latest hidden run
-// One byte per byte of prompt_tail, 1 where it takes no column; null when
-// every byte of the tail is visible.
+// One byte per byte of prompt_tail, 1 where it takes no column, then
+// PROMPT_MAP_END; null when every byte of the tail is visible.  The end mark
+// lets the display check that a map still belongs to the tail it sees.
 extern char *prompt_tail_hidden;
+#define PROMPT_MAP_END 2
 
 char *expand_prompt_segment(const char *text, int length, int *width, int *last_hidden, char **hidden_map);
 

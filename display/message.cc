@@ -99,6 +99,7 @@ char *build_search_prompt(int c)
         prompt_tail_hidden = static_cast<char *>(xmalloc(length + 2));
         memcpy(prompt_tail_hidden, saved_prompt_hidden, length);
         prompt_tail_hidden[length] = 0;
+        prompt_tail_hidden[length + 1] = PROMPT_MAP_END;
     }
     prompt_tail_last_hidden = saved_tail_last_hidden;
     prompt_tail_width = saved_tail_width + 1;

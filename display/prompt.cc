@@ -50,6 +50,7 @@ char *expand_prompt_segment(const char *text, int length, int *width, int *last_
         }
     }
     result[copied] = '\0';
+    if (map) map[copied] = PROMPT_MAP_END;
     // A map is kept only where some byte is hidden; null says "all visible".
     if (map && visible == copied) {
         free(map);

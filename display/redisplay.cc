@@ -300,7 +300,13 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
         line = prompt_tail ? prompt_tail : "";
         length = static_cast<int>(strlen(line));
         int hidden = length - prompt_tail_width;
-        if (hidden > 0) line_map = prompt_tail_hidden;
+        if (hidden > 0 && prompt_tail_hidden != nullptr) {
+            // Code that puts a tail of its own in place may leave the map of
+            // another behind: use it only when its length is the tail's.
+            int n = 0;
+            while (n < length && prompt_tail_hidden[n] != PROMPT_MAP_END) n++;
+            if (n == length && prompt_tail_hidden[length] == PROMPT_MAP_END) line_map = prompt_tail_hidden;
+        }
     } else {
         const char *newline = strrchr(active_prompt, '\n');
         line = newline ? newline + 1 : active_prompt;
