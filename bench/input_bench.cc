@@ -39,35 +39,73 @@ void prepare_library()
     output_stream = qr_outstream;
 }
 
-// One key typed at the end of a line of the given length, with the
-// redisplay that follows it.
+// One key typed on a line of the given length, with the redisplay that
+// follows it: at the end of the line, or (second argument 1) in its middle.
+// The key is taken back again (without a redisplay), so every key meets
+// the same line; the keys alternate between two letters, so that each
+// redisplay finds the line changed at the key.
 void BM_TypeOneKey(benchmark::State &state)
 {
     prepare_library();
+    qr_delete_text(0, qr_end);
     std::string text(state.range(0), 'a');
+    for (size_t i = 7; i < text.size(); i += 8) text[i] = ' ';
     qr_insert_text(text.c_str());
     free_undo_list();
+    int at = state.range(1) ? qr_end / 2 : qr_end;
+    qr_point = at;
     qr_redisplay_function();
     long before = redisplay_count;
     int n = 0;
     for (auto _ : state) {
-        cmd_self_insert(1, 'x');
+        cmd_self_insert(1, (n & 1) ? 'x' : 'y');
         qr_redisplay_function();
-        qr_delete_text(qr_end - 1, qr_end);
-        qr_point = qr_end;
+        qr_delete_text(at, at + 1);
+        qr_point = at;
         if (++n % 1024 == 0) free_undo_list();
     }
     state.counters["redisplays/key"] =
         benchmark::Counter(static_cast<double>(redisplay_count - before) / state.iterations());
 }
-BENCHMARK(BM_TypeOneKey)->Arg(80)->Arg(10 * 1024)->Arg(1024 * 1024);
+BENCHMARK(BM_TypeOneKey)
+    ->ArgNames({"length", "middle"})
+    ->Args({80, 0})
+    ->Args({10 * 1024, 0})
+    ->Args({100 * 1024, 0})
+    ->Args({1024 * 1024, 0})
+    ->Args({80, 1})
+    ->Args({10 * 1024, 1})
+    ->Args({100 * 1024, 1})
+    ->Args({1024 * 1024, 1});
 
-const int kPaste = 1024 * 1024;
-
-// Writes the paste and a Return into fd, then exits.
-void write_paste(int fd)
+// Moving back and forth and deleting at the end of a line, each command
+// with its redisplay; the deleted character comes back without one.
+void BM_EditAtEnd(benchmark::State &state)
 {
-    std::string text(kPaste, 'p');
+    prepare_library();
+    qr_delete_text(0, qr_end);
+    std::string text(state.range(0), 'a');
+    qr_insert_text(text.c_str());
+    free_undo_list();
+    qr_redisplay_function();
+    int n = 0;
+    for (auto _ : state) {
+        cmd_backward_char(1, 2);
+        qr_redisplay_function();
+        cmd_forward_char(1, 6);
+        qr_redisplay_function();
+        cmd_backward_delete_char(1, 127);
+        qr_redisplay_function();
+        qr_insert_text("a");
+        if (++n % 1024 == 0) free_undo_list();
+    }
+}
+BENCHMARK(BM_EditAtEnd)->Arg(80)->Arg(100 * 1024);
+
+// Writes a paste of length bytes and a Return into fd, then exits.
+void write_paste(int fd, int length)
+{
+    std::string text(static_cast<size_t>(length), 'p');
     text += '\r';
     size_t done = 0;
     while (done < text.size()) {
@@ -80,9 +118,10 @@ void write_paste(int fd)
 
 void report_paste(benchmark::State &state, long redisplays, long pastes)
 {
+    double length = static_cast<double>(state.range(0));
     state.counters["redisplays/paste"] = benchmark::Counter(static_cast<double>(redisplays) / pastes);
-    state.counters["bytes/redisplay"] = benchmark::Counter(static_cast<double>(kPaste) * pastes / redisplays);
-    state.SetBytesProcessed(static_cast<int64_t>(kPaste) * pastes);
+    if (redisplays > 0) state.counters["bytes/redisplay"] = benchmark::Counter(length * pastes / redisplays);
+    state.SetBytesProcessed(static_cast<int64_t>(length) * pastes);
 }
 
 void BM_PasteThroughPipe(benchmark::State &state)
@@ -95,7 +134,7 @@ void BM_PasteThroughPipe(benchmark::State &state)
         pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            write_paste(fds[1]);
+            write_paste(fds[1], static_cast<int>(state.range(0)));
         }
         close(fds[1]);
         FILE *in = fdopen(fds[0], "r");
@@ -104,14 +143,14 @@ void BM_PasteThroughPipe(benchmark::State &state)
         char *line = quorel("");
         redisplays += redisplay_count - before;
         pastes++;
-        if (line == nullptr || strlen(line) != static_cast<size_t>(kPaste)) state.SkipWithError("short paste");
+        if (line == nullptr || strlen(line) != static_cast<size_t>(state.range(0))) state.SkipWithError("short paste");
         free(line);
         fclose(in);
         waitpid(child, nullptr, 0);
     }
     report_paste(state, redisplays, pastes);
 }
-BENCHMARK(BM_PasteThroughPipe)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteThroughPipe)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
 
 int pty_ready_fd = -1;
 
@@ -140,7 +179,7 @@ void BM_PasteThroughPseudoTerminal(benchmark::State &state)
             close(go[1]);
             char c;
             (void)!read(go[0], &c, 1);
-            write_paste(master);
+            write_paste(master, static_cast<int>(state.range(0)));
         }
         close(go[0]);
         pty_ready_fd = go[1];
@@ -152,7 +191,7 @@ void BM_PasteThroughPseudoTerminal(benchmark::State &state)
         redisplays += redisplay_count - before;
         pastes++;
         qr_startup_hook = nullptr;
-        if (line == nullptr || strlen(line) != static_cast<size_t>(kPaste)) state.SkipWithError("short paste");
+        if (line == nullptr || strlen(line) != static_cast<size_t>(state.range(0))) state.SkipWithError("short paste");
         free(line);
         waitpid(child, nullptr, 0);
         fclose(in);
@@ -160,7 +199,46 @@ void BM_PasteThroughPseudoTerminal(benchmark::State &state)
     }
     report_paste(state, redisplays, pastes);
 }
-BENCHMARK(BM_PasteThroughPseudoTerminal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteThroughPseudoTerminal)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
+
+// The floor a paste through a pseudo-terminal cannot go below: a program
+// that only reads the same input one byte per call, in raw mode, and
+// echoes each byte (buffered) until the Return.
+void BM_ReadAndEchoOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        int master, slave, go[2];
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(go) != 0)
+            state.SkipWithError("openpty");
+        struct termios mode;
+        tcgetattr(slave, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(slave, TCSANOW, &mode);
+        pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            char c;
+            (void)!read(go[0], &c, 1);
+            write_paste(master, static_cast<int>(state.range(0)));
+        }
+        close(go[0]);
+        (void)!write(go[1], "g", 1);
+        close(go[1]);
+        long count = 0;
+        char c;
+        while (read(slave, &c, 1) == 1 && c != '\r') {
+            putc(c, null_output());
+            count++;
+        }
+        fflush(null_output());
+        if (count != state.range(0)) state.SkipWithError("short paste");
+        waitpid(child, nullptr, 0);
+        close(slave);
+        close(master);
+    }
+    state.SetBytesProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_ReadAndEchoOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
 
 }  // namespace
 

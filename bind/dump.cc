@@ -250,7 +250,7 @@ void qr_variable_dumper(int readable)
 static int dump_command(void (*dumper)(int))
 {
     if (qr_dispatching) {
-        move_cursor_to_row(shown_last_row);
+        move_cursor_to_row(display_last_row());
         fprintf(dump_stream(), "\r\n");
     }
     dumper(explicit_arg);

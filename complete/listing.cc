@@ -184,7 +184,7 @@ static int listing_print_candidate(char **list, int i)
 
 void list_matches(char **list)
 {
-    move_cursor_to_row(shown_last_row);
+    move_cursor_to_row(display_last_row());
 
     if (list[1] == nullptr) {
         output_newline();

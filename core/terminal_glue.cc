@@ -113,7 +113,7 @@ static void glue_leave_line_now(void)
     if (stream == nullptr) return;
     int fd = fileno(stream);
     if (fd < 0) return;
-    int rows = shown_last_row - cursor_row;
+    int rows = display_last_row() - cursor_row;
     if (rows < 0) rows = 0;
     if (rows > 1000) rows = 1000;
     (void)!write(fd, "\r", 1);

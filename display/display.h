@@ -1,5 +1,6 @@
 // Display: prompt expansion, the redisplay engine, row updates and
-// messages in the prompt's place.
+// messages in the prompt's place.  This header is what the rest of the
+// library sees; the engine's own working state stays in display/engine.h.
 #ifndef QUOREL_DISPLAY_DISPLAY_H
 #define QUOREL_DISPLAY_DISPLAY_H
 
@@ -16,8 +17,13 @@ extern char *prompt_head;            // lines before it, null when none
 extern int prompt_tail_width;        // visible columns of prompt_tail
 extern int prompt_head_width;        // visible bytes of prompt_head (newlines count)
 extern int prompt_tail_last_hidden;  // index of the last byte of the latest hidden run
+// One byte per byte of prompt_tail, 1 where it takes no column, then
+// PROMPT_MAP_END; null when every byte of the tail is visible.  The end mark
+// lets the display check that a map still belongs to the tail it sees.
+extern char *prompt_tail_hidden;
+#define PROMPT_MAP_END 2
 
-char *expand_prompt_segment(const char *text, int length, int *width, int *last_hidden);
+char *expand_prompt_segment(const char *text, int length, int *width, int *last_hidden, char **hidden_map);
 
 // ---- Redisplay engine -------------------------------------------------------
 
@@ -25,28 +31,7 @@ extern const char *active_prompt;  // the prompt or message shown before the lin
 extern int cursor_row;
 extern int cursor_col;
 extern int screen_is_current;
-extern int forced_redraw;
 extern long redisplay_count;       // number of redisplays run, for measurement
-
-extern char *wanted_image;
-extern char *shown_image;
-extern int image_capacity;
-extern int *wanted_row_starts;
-extern int *shown_row_starts;
-extern int row_table_capacity;
-extern int shown_last_row;
-extern int wanted_hidden_count;
-extern int shown_hidden_count;
-extern int shown_first_row_width;
-extern int scroll_margin;
-extern int display_one_row_form;    // the line is shown on one row that scrolls sideways
-extern int wanted_row0_hidden;      // hidden bytes in the row-0 text being drawn
-extern int wanted_row0_prompt_end;  // where the prompt ends in that text
-extern int screen_prompt_end;       // where the prompt ends in row 0 as the screen shows it
-extern int display_lowest_row;      // lowest row of the line the cursor has reached
-extern int shown_image_last_row;    // last row of the shown image, drawn or not
-
-int display_top_row(void);
 
 void finish_display(void);
 void rub_out_at_end(int count);
@@ -56,6 +41,14 @@ void display_cleanup(void);
 // drawn) and leaves the cursor at the start of its top row, with nothing
 // counted as shown: the first step of drawing the line for a new size.
 void display_erase_for_resize(void);
+
+// The image index shown in the first column of the one-row form (0 in the
+// multi-row form), and the number of entries the row tables hold now.
+// The last screen row the line takes (rows counted from the line's first);
+// a plain read, so a signal handler may call it too.
+int display_last_row(void);
+int display_scroll_margin(void);
+int display_row_capacity(void);
 
 // ---- Row update and cursor motion ---------------------------------------------
 

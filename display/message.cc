@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "bind/settings.h"
-#include "core/core.h"
 #include "display/display.h"
 #include "terminal/terminal.h"
 
@@ -14,6 +13,7 @@ char message_buffer[MESSAGE_BUFFER_SIZE];
 
 static char *saved_prompt_tail = nullptr;
 static char *saved_prompt_head = nullptr;
+static char *saved_prompt_hidden = nullptr;
 static int saved_tail_last_hidden = 0;
 static int saved_tail_width = 0;
 
@@ -42,8 +42,11 @@ void save_prompt_state(void)
     // strings held in the slots, so they are let go first.
     free(saved_prompt_tail);
     free(saved_prompt_head);
+    free(saved_prompt_hidden);
     saved_prompt_tail = prompt_tail;
     saved_prompt_head = prompt_head;
+    saved_prompt_hidden = prompt_tail_hidden;
+    prompt_tail_hidden = nullptr;
     saved_tail_last_hidden = prompt_tail_last_hidden;
     saved_tail_width = prompt_tail_width;
     prompt_tail = nullptr;
@@ -56,8 +59,11 @@ void restore_prompt_state(void)
 {
     free(prompt_tail);
     free(prompt_head);
+    free(prompt_tail_hidden);
     prompt_tail = saved_prompt_tail;
     prompt_head = saved_prompt_head;
+    prompt_tail_hidden = saved_prompt_hidden;
+    saved_prompt_hidden = nullptr;
     prompt_tail_last_hidden = saved_tail_last_hidden;
     prompt_tail_width = saved_tail_width;
     // The strings belong to the live state again; a second restore must
@@ -88,6 +94,13 @@ char *build_search_prompt(int c)
     result[length] = ch;
     result[length + 1] = '\0';
     prompt_tail = xstrdup(result);
+    if (saved_prompt_hidden != nullptr) {
+        // The search character is visible; the prompt's bytes keep their map.
+        prompt_tail_hidden = static_cast<char *>(xmalloc(length + 2));
+        memcpy(prompt_tail_hidden, saved_prompt_hidden, length);
+        prompt_tail_hidden[length] = 0;
+        prompt_tail_hidden[length + 1] = PROMPT_MAP_END;
+    }
     prompt_tail_last_hidden = saved_tail_last_hidden;
     prompt_tail_width = saved_tail_width + 1;
     return result;

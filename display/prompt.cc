@@ -11,14 +11,18 @@ char *prompt_head = nullptr;
 int prompt_tail_width = 0;
 int prompt_head_width = 0;
 int prompt_tail_last_hidden = 0;
+char *prompt_tail_hidden = nullptr;
 
 // Expands the first length bytes of text: a new string without the marker
 // bytes, its visible width in *width and, when last_hidden is not null, the
 // index of the last byte of the latest closed hidden run (left alone when
-// the text has no hidden run at all).
-char *expand_prompt_segment(const char *text, int length, int *width, int *last_hidden)
+// the text has no hidden run at all).  When hidden_map is not null it
+// receives, for a text with hidden bytes, a newly allocated map with one
+// byte per result byte (1 where the byte takes no column), else null.
+char *expand_prompt_segment(const char *text, int length, int *width, int *last_hidden, char **hidden_map)
 {
     char *result = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1));
+    if (hidden_map) *hidden_map = nullptr;
     if (memchr(text, PROMPT_HIDDEN_BEGIN, static_cast<size_t>(length)) == nullptr) {
         memcpy(result, text, static_cast<size_t>(length));
         result[length] = '\0';
@@ -30,6 +34,7 @@ char *expand_prompt_segment(const char *text, int length, int *width, int *last_
     int visible = 0;
     int copied = 0;
     int last = 0;
+    char *map = hidden_map ? static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1)) : nullptr;
     for (int i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == PROMPT_HIDDEN_BEGIN) {
@@ -39,11 +44,19 @@ char *expand_prompt_segment(const char *text, int length, int *width, int *last_
             depth = 0;
             last = copied - 1;
         } else {
+            if (map) map[copied] = depth != 0;
             result[copied++] = static_cast<char>(c);
             if (depth == 0) visible++;
         }
     }
     result[copied] = '\0';
+    if (map) map[copied] = PROMPT_MAP_END;
+    // A map is kept only where some byte is hidden; null says "all visible".
+    if (map && visible == copied) {
+        free(map);
+        map = nullptr;
+    }
+    if (hidden_map) *hidden_map = map;
     *width = visible;
     if (last_hidden) *last_hidden = last;
     return result;
@@ -54,6 +67,8 @@ static void prompt_clear_expansion(void)
 {
     free(prompt_tail);
     free(prompt_head);
+    free(prompt_tail_hidden);
+    prompt_tail_hidden = nullptr;
     prompt_tail = nullptr;
     prompt_head = nullptr;
     prompt_tail_width = 0;
@@ -70,13 +85,13 @@ int qr_expand_prompt(const char *prompt)
     const char *newline = strrchr(prompt, '\n');
     if (newline == nullptr) {
         prompt_tail = expand_prompt_segment(prompt, length, &prompt_tail_width,
-                                            &prompt_tail_last_hidden);
+                                            &prompt_tail_last_hidden, &prompt_tail_hidden);
         return prompt_tail_width;
     }
 
     int head_length = static_cast<int>(newline - prompt) + 1;
     prompt_tail = expand_prompt_segment(newline + 1, length - head_length, &prompt_tail_width,
-                                        &prompt_tail_last_hidden);
-    prompt_head = expand_prompt_segment(prompt, head_length, &prompt_head_width, nullptr);
+                                        &prompt_tail_last_hidden, &prompt_tail_hidden);
+    prompt_head = expand_prompt_segment(prompt, head_length, &prompt_head_width, nullptr, nullptr);
     return prompt_head_width;
 }

@@ -1,14 +1,21 @@
-// The redisplay engine: builds the image of what the screen should show
-// (prompt's last line plus the display form of the line buffer), compares it
-// row by row with the image of what it shows, and sends only the changes.
+// The redisplay engine: lays out the image of what the screen should show
+// (prompt's last line plus the display form of the line buffer), compares
+// the rows in view with what the screen shows, and sends only the changes.
+//
+// The image is kept from one redisplay to the next and laid out again only
+// from the first line byte that changed: the rows before it stand.  What
+// the screen shows is kept only for the rows on it, so that the cost of a
+// key does not grow with the length of the line.
 //
 // Capabilities sent from here: "cr" and "cl"; rows change through the
 // row-update operations.
 #include <string.h>
 
 #include "bind/settings.h"
-#include "core/core.h"
+#include "core/common.h"
+#include "core/editor_state.h"
 #include "display/display.h"
+#include "display/engine.h"
 #include "services/services.h"
 #include "terminal/terminal.h"
 
@@ -18,74 +25,171 @@ const char *active_prompt = nullptr;
 int cursor_row = 0;
 int cursor_col = 0;
 int screen_is_current = 0;
-int forced_redraw = 0;
 long redisplay_count = 0;
 
-char *wanted_image = nullptr;
-char *shown_image = nullptr;
-int image_capacity = 0;
-int *wanted_row_starts = nullptr;
-int *shown_row_starts = nullptr;
-int row_table_capacity = 0;
 int shown_last_row = 0;
-int wanted_hidden_count = 0;
-int shown_hidden_count = 0;
-int shown_first_row_width = 0;
-int scroll_margin = 0;
 int display_one_row_form = 0;
-int wanted_row0_hidden = 0;
-int wanted_row0_prompt_end = 0;
-int screen_prompt_end = 0;
 int display_lowest_row = 0;
-int shown_image_last_row = 0;
+int drawn_row_hidden = 0;
+int drawn_prompt_end = 0;
 
-// Whether the shown and the wanted image begin with the modified-line mark.
-static int shown_marked = 0;
+// Raised by a forced update: the prompt's earlier lines are printed again
+// and the rows are drawn even when a command said the screen is current.
+static int forced_redraw = 0;
+
+// ---- The wanted image, laid out from the prompt and the line ----
+static char *wanted_image = nullptr;
+static int image_capacity = 0;
+static int *wanted_row_starts = nullptr;  // image index where each row begins
+static int *wanted_row_hidden = nullptr;  // hidden prompt bytes in each row
+static int row_table_capacity = 0;
+static int wanted_last_row = 0;
+static int wanted_end = 0;            // length of the image
+static int wanted_prompt_end = 0;     // image index where the prompt ends
+static int wanted_hidden_count = 0;   // hidden bytes of the whole prompt
+
+// What the layout was made from.  A change of any of it lays the image out
+// again from the start; a change of the line only from its first changed byte.
+static int layout_valid = 0;
+static char *laid_line = nullptr;       // the line's bytes as laid out
+static int *laid_index = nullptr;       // image index of each of them, and of the end
+static int laid_capacity = 0;
+static int laid_length = 0;
+static char *laid_prompt = nullptr;     // marker and prompt bytes as laid out
+static char *laid_prompt_map = nullptr; // their hidden flags
+static int laid_prompt_capacity = 0;
+static int laid_map_capacity = 0;
+static int laid_prompt_length = 0;
+static int laid_width = 0;
+static int laid_output_meta = 0;
+static int laid_multi_row = 0;
+static int layout_multi_row = 0;   // the form the layout is for
+static int layout_partial = 0;     // laid out only as far as the screen needed
+
+// ---- What the screen shows ----
+// The rows of the line on the screen, copied from the image when drawn:
+// rows shown_first_kept to shown_kept_last, with their starts in this copy
+// (shown_row_starts is indexed by row number).  In the one-row form it
+// holds the one visible window, scroll marks included.
+static char *shown_image = nullptr;
+static int shown_capacity = 0;
+static int *shown_row_starts = nullptr;
+static int shown_first_kept = 0;
+static int shown_kept_last = 0;
+static int *screen_row_hidden = nullptr;      // hidden bytes of each row on the screen
+static int *screen_row_prompt_end = nullptr;  // where the prompt ends in it
+static int screen_rows_marked = 0;            // rows below this hold zeros in both
+static int shown_first_row_width = 0;
+static int scroll_margin = 0;
+static int shown_image_last_row = 0;          // last row of the image drawn, in view or not
+static int shown_marked = 0;                  // the screen shows the modified-line mark
+// The kept rows are exactly rows of the image as laid out before the last
+// layout (nothing wrote over them since), and that layout left the image
+// unchanged before index image_unchanged_before: such rows need no update.
+static int shown_rows_are_image = 0;
+static int image_unchanged_before = 0;
+
+// The one-row form's window with its marks, built before it is drawn.
+static char *window_text = nullptr;
+static int window_capacity = 0;
 
 #define DISPLAY_FIRST_CAPACITY 1024
 #define DISPLAY_FIRST_ROWS 256
 
-// Grows both images to hold at least need bytes, keeping their contents.
-static void display_grow_images(int need)
+// The number of columns a row holds; never less than one.
+static int display_width(void)
 {
-    if (need <= image_capacity) return;
-    int capacity = image_capacity;
-    while (capacity < need) capacity *= 2;
-    wanted_image = static_cast<char *>(xrealloc(wanted_image, static_cast<size_t>(capacity)));
-    shown_image = static_cast<char *>(xrealloc(shown_image, static_cast<size_t>(capacity)));
-    image_capacity = capacity;
+    return screen_width > 0 ? screen_width : 1;
 }
 
-// Grows both row tables to hold at least need entries: the images swap,
-// so the tables must always be the same size.
+// Grows a byte buffer to hold at least need bytes, keeping its contents.
+static void display_grow_bytes(char **buffer, int *capacity, int need)
+{
+    if (need <= *capacity) return;
+    int size = *capacity > 0 ? *capacity : DISPLAY_FIRST_CAPACITY;
+    while (size < need) size *= 2;
+    *buffer = static_cast<char *>(xrealloc(*buffer, static_cast<size_t>(size)));
+    *capacity = size;
+}
+
+// Grows every row table to hold at least need entries; new screen entries
+// are zero (nothing hidden on rows never drawn).
 static void display_grow_rows(int need)
 {
     if (need <= row_table_capacity) return;
-    int capacity = row_table_capacity;
+    int capacity = row_table_capacity > 0 ? row_table_capacity : DISPLAY_FIRST_ROWS;
     while (capacity < need) capacity *= 2;
     size_t bytes = static_cast<size_t>(capacity) * sizeof(int);
     wanted_row_starts = static_cast<int *>(xrealloc(wanted_row_starts, bytes));
+    wanted_row_hidden = static_cast<int *>(xrealloc(wanted_row_hidden, bytes));
     shown_row_starts = static_cast<int *>(xrealloc(shown_row_starts, bytes));
+    screen_row_hidden = static_cast<int *>(xrealloc(screen_row_hidden, bytes));
+    screen_row_prompt_end = static_cast<int *>(xrealloc(screen_row_prompt_end, bytes));
+    size_t old = static_cast<size_t>(row_table_capacity);
+    size_t added = (static_cast<size_t>(capacity) - old) * sizeof(int);
+    memset(wanted_row_starts + old, 0, added);
+    memset(wanted_row_hidden + old, 0, added);
+    memset(shown_row_starts + old, 0, added);
+    memset(screen_row_hidden + old, 0, added);
+    memset(screen_row_prompt_end + old, 0, added);
     row_table_capacity = capacity;
 }
 
-// Allocates the images and row tables at the first redisplay.  The two
-// images start different so that the first comparison draws everything.
+// Allocates the images and row tables at the first redisplay.
 static void display_allocate(void)
 {
-    image_capacity = DISPLAY_FIRST_CAPACITY;
-    wanted_image = static_cast<char *>(xmalloc(DISPLAY_FIRST_CAPACITY));
-    shown_image = static_cast<char *>(xmalloc(DISPLAY_FIRST_CAPACITY));
+    display_grow_bytes(&wanted_image, &image_capacity, DISPLAY_FIRST_CAPACITY);
+    display_grow_bytes(&shown_image, &shown_capacity, DISPLAY_FIRST_CAPACITY);
     memset(shown_image, 0, DISPLAY_FIRST_CAPACITY);
-    memset(wanted_image, 1, DISPLAY_FIRST_CAPACITY);
-    row_table_capacity = DISPLAY_FIRST_ROWS;
-    wanted_row_starts = static_cast<int *>(xmalloc(DISPLAY_FIRST_ROWS * sizeof(int)));
-    shown_row_starts = static_cast<int *>(xmalloc(DISPLAY_FIRST_ROWS * sizeof(int)));
-    memset(wanted_row_starts, 0, DISPLAY_FIRST_ROWS * sizeof(int));
-    memset(shown_row_starts, 0, DISPLAY_FIRST_ROWS * sizeof(int));
+    display_grow_rows(DISPLAY_FIRST_ROWS);
 }
 
-// The state of building one wanted image.
+int display_scroll_margin(void)
+{
+    return scroll_margin;
+}
+
+int display_row_capacity(void)
+{
+    return row_table_capacity;
+}
+
+int display_screen_hidden(int row)
+{
+    if (row < 0 || row >= screen_rows_marked) return 0;
+    return screen_row_hidden[row];
+}
+
+int display_screen_prompt_end(int row)
+{
+    if (row < 0 || row >= screen_rows_marked) return 0;
+    return screen_row_prompt_end[row];
+}
+
+// Records what a row of the screen now holds of the prompt.
+static void display_set_screen_row(int row, int hidden, int prompt_end)
+{
+    if (row < 0) return;
+    if (row >= screen_rows_marked) {
+        if (hidden == 0 && prompt_end == 0) return;
+        display_grow_rows(row + 2);
+        for (int r = screen_rows_marked; r < row; r++) screen_row_hidden[r] = screen_row_prompt_end[r] = 0;
+        screen_rows_marked = row + 1;
+    }
+    screen_row_hidden[row] = hidden;
+    screen_row_prompt_end[row] = prompt_end;
+}
+
+// Forgets what the screen holds of the prompt on every row.
+static void display_clear_screen_rows(void)
+{
+    for (int r = 0; r < screen_rows_marked; r++) screen_row_hidden[r] = screen_row_prompt_end[r] = 0;
+    screen_rows_marked = 0;
+}
+
+// ---- Laying out the image ------------------------------------------------------
+
+// The state of laying out the wanted image.
 struct display_builder {
     int out;   // fill index
     int row;   // current row
@@ -98,13 +202,14 @@ static void display_begin_row(display_builder *b, int start)
     b->row++;
     display_grow_rows(b->row + 2);
     wanted_row_starts[b->row] = start;
+    wanted_row_hidden[b->row] = 0;
 }
 
 // Appends one byte that takes one column; a full row ends right after it.
 static void display_put_column(display_builder *b, int c)
 {
     wanted_image[b->out++] = static_cast<char>(c);
-    if (++b->col >= screen_width) {
+    if (++b->col >= display_width()) {
         display_begin_row(b, b->out);
         b->col = 0;
     }
@@ -135,12 +240,29 @@ static void display_put_byte(display_builder *b, int c, int multi_row)
     }
 }
 
-// Appends text of the given length to the wanted image, growing it first.
-static void display_append(display_builder *b, const char *text, int length)
+// Appends the prompt part of the image.  Rows break by visible columns:
+// hidden bytes take none, and those right after a full row stay on it, so
+// that a control sequence is never split between two rows.
+static void display_put_prompt_bytes(display_builder *b, const char *text, const char *map, int length)
 {
-    display_grow_images(b->out + length + 9);
-    memcpy(wanted_image + b->out, text, static_cast<size_t>(length));
-    b->out += length;
+    int width = display_width();
+    for (int i = 0; i < length; i++) {
+        if (map != nullptr && map[i]) {
+            wanted_image[b->out++] = text[i];
+            wanted_row_hidden[b->row]++;
+            continue;
+        }
+        if (b->col >= width) {
+            display_begin_row(b, b->out);
+            b->col = 0;
+        }
+        wanted_image[b->out++] = text[i];
+        b->col++;
+    }
+    if (b->col >= width) {
+        display_begin_row(b, b->out);
+        b->col = 0;
+    }
 }
 
 // Writes the lines of the prompt (or of the message in its place) that
@@ -161,85 +283,274 @@ static void display_write_head(void)
     if (newline == active_prompt || newline[-1] != '\r') carriage_return();
 }
 
-// Puts the prompt (or the message shown in its place) into the wanted
-// image, writing its earlier lines first when a full redraw is pending.
-static void display_put_prompt(display_builder *b)
+// The prompt part of the image as it should be now: the modified-line
+// mark, then the prompt's last line (or the message's) with the hidden
+// flags of its bytes, gathered in the layout's scratch buffers.  Returns
+// its length; *map_out is null when no byte is hidden.
+static int display_gather_prompt(int marked, char **text_out, char **map_out, int *hidden_out)
 {
-    if (forced_redraw) display_write_head();
+    static char *text = nullptr;
+    static char *map = nullptr;
+    static int capacity = 0;
+    static int map_capacity = 0;
+    const char *line;
+    const char *line_map = nullptr;
+    int length;
     if (active_prompt == qr_prompt || prompt_tail != nullptr) {
-        int length = prompt_tail ? static_cast<int>(strlen(prompt_tail)) : 0;
-        if (length) display_append(b, prompt_tail, length);
-        wanted_hidden_count = length - prompt_tail_width;
-        if (wanted_hidden_count < 0) wanted_hidden_count = 0;
-        return;
+        line = prompt_tail ? prompt_tail : "";
+        length = static_cast<int>(strlen(line));
+        int hidden = length - prompt_tail_width;
+        if (hidden > 0 && prompt_tail_hidden != nullptr) {
+            // Code that puts a tail of its own in place may leave the map of
+            // another behind: use it only when its length is the tail's.
+            int n = 0;
+            while (n < length && prompt_tail_hidden[n] != PROMPT_MAP_END) n++;
+            if (n == length && prompt_tail_hidden[length] == PROMPT_MAP_END) line_map = prompt_tail_hidden;
+        }
+    } else {
+        const char *newline = strrchr(active_prompt, '\n');
+        line = newline ? newline + 1 : active_prompt;
+        length = static_cast<int>(strlen(line));
     }
-
-    const char *newline = strrchr(active_prompt, '\n');
-    const char *line = newline ? newline + 1 : active_prompt;
-    display_append(b, line, static_cast<int>(strlen(line)));
-    wanted_hidden_count = 0;
+    int total = length + marked;
+    display_grow_bytes(&text, &capacity, total + 1);
+    display_grow_bytes(&map, &map_capacity, total + 1);
+    int at = 0;
+    if (marked) {
+        text[at] = '*';
+        map[at++] = 0;
+    }
+    memcpy(text + at, line, static_cast<size_t>(length));
+    int hidden = 0;
+    if (line_map != nullptr) {
+        memcpy(map + at, line_map, static_cast<size_t>(length));
+        for (int i = 0; i < length; i++) hidden += line_map[i] != 0;
+    } else if (active_prompt == qr_prompt || prompt_tail != nullptr) {
+        // A tail set without its map: its hidden bytes are taken to lead it.
+        int lead = length - prompt_tail_width;
+        for (int i = 0; i < length; i++) map[at + i] = i < lead;
+        hidden = lead > 0 ? lead : 0;
+    } else {
+        memset(map + at, 0, static_cast<size_t>(length));
+    }
+    *text_out = text;
+    *map_out = hidden > 0 ? map : nullptr;
+    *hidden_out = hidden;
+    return total;
 }
 
-// Splits a prompt line at least as wide as the screen into rows: row 0
-// holds every hidden byte and screen_width visible columns, each later row
-// screen_width columns.
-static void display_prompt_rows(display_builder *b)
+// The index of the first byte where the line differs from the one laid
+// out, or the shorter length when one is the start of the other.
+static int display_first_change(void)
 {
-    b->col = b->out - wanted_hidden_count;
-    int next = screen_width + wanted_hidden_count;
-    while (b->col >= screen_width) {
-        display_begin_row(b, next < b->out ? next : b->out);
-        next += screen_width;
-        b->col -= screen_width;
-    }
+    int common = laid_length < qr_end ? laid_length : qr_end;
+    const int block = 4096;
+    int i = 0;
+    while (i + block <= common && memcmp(laid_line + i, qr_line_buffer + i, block) == 0) i += block;
+    while (i < common && laid_line[i] == qr_line_buffer[i]) i++;
+    return i;
 }
 
-// The wanted image's rows and the cursor's place in it.
-struct display_layout {
-    int end;          // length of the image
-    int last_row;     // last wanted row
-    int cursor_index; // image index of the point
-    int cursor_row;   // row that holds it
-    int prompt_end;   // image index where the prompt ends
-};
-
-// Builds the wanted image and its row table from the prompt and the line.
-static void display_build(display_layout *layout, int multi_row)
+// The row of the wanted image that holds image index at.
+static int display_row_of(int at)
 {
-    display_builder b = {0, 0, 0};
-    wanted_row_starts[0] = 0;
+    int low = 0, high = wanted_last_row;
+    while (low < high) {
+        int middle = low + (high - low + 1) / 2;
+        if (wanted_row_starts[middle] <= at)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
 
+// Lays out the line's bytes from index from on, the builder standing where
+// the image of that byte begins.  Only what the screen needs is laid out:
+// once the point is laid out, laying out stops as soon as the image holds
+// row_margin rows below the point's row and index_margin bytes past the
+// point's image index; the rest waits until it is needed
+// (display_lay_out_more).  With until_row not negative the point plays no
+// part: laying out stops once the image has rows past until_row.
+static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin)
+{
+    if (qr_end + 1 > laid_capacity) {
+        int capacity = laid_capacity > 0 ? laid_capacity : DISPLAY_FIRST_CAPACITY;
+        while (capacity < qr_end + 1) capacity *= 2;
+        laid_line = static_cast<char *>(xrealloc(laid_line, static_cast<size_t>(capacity)));
+        laid_index = static_cast<int *>(xrealloc(laid_index, static_cast<size_t>(capacity) * sizeof(int)));
+        laid_capacity = capacity;
+    }
+    int through = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    long stop_row = -1, stop_index = -1;
+    if (until_row >= 0) {
+        through = -1;
+        stop_row = until_row;
+    } else if (through < from) {
+        int at = laid_index[through];
+        stop_row = static_cast<long>(display_row_of(at)) + row_margin;
+        stop_index = static_cast<long>(at) + index_margin;
+    }
+    // At most 8 image bytes per line byte (a tab) and the terminator.
+    display_grow_bytes(&wanted_image, &image_capacity, b.out + (qr_end - from) * 8 + 9);
+    int i = from;
+    for (; i < qr_end; i++) {
+        if (i == through) {
+            stop_row = static_cast<long>(b.row) + row_margin;
+            stop_index = static_cast<long>(b.out) + index_margin;
+        } else if (stop_row >= 0 && b.row > stop_row && b.out > stop_index) {
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(qr_line_buffer[i]);
+        laid_line[i] = static_cast<char>(c);
+        laid_index[i] = b.out;
+        display_put_byte(&b, c, layout_multi_row);
+    }
+    laid_index[i] = b.out;
+    laid_length = i;
+    layout_partial = i < qr_end;
+    wanted_image[b.out] = '\0';
+    wanted_end = b.out;
+    wanted_last_row = b.row;
+    display_grow_rows(b.row + 2);
+    wanted_row_starts[b.row + 1] = b.out;
+}
+
+// Lays the wanted image out: from the start when the prompt, the settings
+// or the form changed, else from the first line byte that changed.
+static void display_layout(int multi_row)
+{
     int marked = mark_modified_lines && current_history() != nullptr && undo_list != nullptr;
-    if (marked) wanted_image[b.out++] = '*';
     if (marked != shown_marked) screen_is_current = 0;
     shown_marked = marked;
 
-    display_put_prompt(&b);
-    layout->prompt_end = b.out;
-    display_prompt_rows(&b);
+    char *prompt;
+    char *map;
+    int hidden;
+    int prompt_length = display_gather_prompt(marked, &prompt, &map, &hidden);
 
-    layout->cursor_index = -1;
-    layout->cursor_row = 0;
-    for (int i = 0; i < qr_end; i++) {
-        display_grow_images(b.out + 9);
-        if (i == qr_point) {
-            layout->cursor_index = b.out;
-            layout->cursor_row = b.row;
-        }
-        display_put_byte(&b, static_cast<unsigned char>(qr_line_buffer[i]), multi_row);
+    int same = layout_valid && prompt_length == laid_prompt_length && laid_width == display_width() &&
+               laid_output_meta == (output_meta != 0) && laid_multi_row == multi_row &&
+               memcmp(prompt, laid_prompt, static_cast<size_t>(prompt_length)) == 0;
+    if (same) {
+        for (int i = 0; i < prompt_length && same; i++)
+            same = (map ? map[i] != 0 : 0) == (laid_prompt_map[i] != 0);
     }
-    // Room for the NUL, and the image always ends there even when a row
-    // began right after the last byte.
-    display_grow_images(b.out + 9);
-    wanted_image[b.out] = '\0';
-    layout->end = b.out;
-    if (layout->cursor_index < 0) {
-        layout->cursor_index = b.out;
-        layout->cursor_row = b.row;
+
+    display_builder b;
+    int from;
+    if (!same) {
+        display_grow_bytes(&laid_prompt, &laid_prompt_capacity, prompt_length + 1);
+        display_grow_bytes(&laid_prompt_map, &laid_map_capacity, prompt_length + 1);
+        memcpy(laid_prompt, prompt, static_cast<size_t>(prompt_length));
+        for (int i = 0; i < prompt_length; i++) laid_prompt_map[i] = map ? map[i] != 0 : 0;
+        laid_prompt_length = prompt_length;
+        laid_width = display_width();
+        laid_output_meta = output_meta != 0;
+        laid_multi_row = multi_row;
+        layout_valid = 1;
+
+        display_grow_bytes(&wanted_image, &image_capacity, prompt_length + 9);
+        b = {0, 0, 0};
+        wanted_row_starts[0] = 0;
+        wanted_row_hidden[0] = 0;
+        display_put_prompt_bytes(&b, prompt, map, prompt_length);
+        wanted_prompt_end = b.out;
+        wanted_hidden_count = hidden;
+        from = 0;
+        image_unchanged_before = 0;
+    } else {
+        from = display_first_change();
+        b.out = laid_index[from];
+        b.row = display_row_of(b.out);
+        b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+        image_unchanged_before = b.out;
     }
-    layout->last_row = b.row;
-    display_grow_rows(b.row + 2);
-    wanted_row_starts[b.row + 1] = b.out;
+
+    layout_multi_row = multi_row;
+    int row_margin = 1 << 29;
+    int index_margin = 0;
+    if (!multi_row) {
+        // The window reaches at most a screen width and the prompt's hidden
+        // bytes past the point; one byte more tells whether the line goes on.
+        row_margin = -1;
+        index_margin = display_width() + wanted_hidden_count + 2;
+    } else if (screen_height > 0) {
+        row_margin = screen_height;
+    }
+    display_lay_out(b, from, -1, row_margin, index_margin);
+}
+
+// Lays out the rest of a layout that stopped short, as far as row
+// until_row (all of it for a very large row).
+static void display_lay_out_more(int until_row)
+{
+    if (!layout_valid || !layout_partial || wanted_last_row > until_row) return;
+    display_builder b;
+    b.out = wanted_end;
+    b.row = wanted_last_row;
+    b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+    display_lay_out(b, laid_length, until_row, 0, 0);
+}
+
+// The wanted image's rows and the cursor's place in it.
+struct display_place {
+    int cursor_index;  // image index of the point
+    int cursor_row;    // row that holds it
+};
+
+// Where the point stands in the wanted image.
+static display_place display_cursor_place(void)
+{
+    display_place place;
+    int point = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    place.cursor_index = laid_index[point];
+    place.cursor_row = display_row_of(place.cursor_index);
+    return place;
+}
+
+// Offset in wanted row r where the prompt ends (0 when the row holds none).
+static int display_wanted_prompt_end(int r)
+{
+    int start = wanted_row_starts[r];
+    if (start >= wanted_prompt_end) return 0;
+    int end = wanted_row_starts[r + 1];
+    return (wanted_prompt_end < end ? wanted_prompt_end : end) - start;
+}
+
+// Keeps a copy of wanted rows first to last as what the screen shows.
+static void display_keep_rows(int first, int last)
+{
+    if (first < 0) first = 0;
+    if (last < first) {
+        shown_first_kept = 0;
+        shown_kept_last = -1;
+        return;
+    }
+    int from = wanted_row_starts[first];
+    int length = wanted_row_starts[last + 1] - from;
+    display_grow_bytes(&shown_image, &shown_capacity, length + 1);
+    memcpy(shown_image, wanted_image + from, static_cast<size_t>(length));
+    shown_image[length] = '\0';
+    display_grow_rows(last + 2);
+    for (int r = first; r <= last + 1; r++) shown_row_starts[r] = wanted_row_starts[r] - from;
+    shown_first_kept = first;
+    shown_kept_last = last;
+    for (int r = first; r <= last; r++) display_set_screen_row(r, wanted_row_hidden[r], display_wanted_prompt_end(r));
+}
+
+// The text and length of row r as the screen shows it; an empty row when
+// the screen holds nothing there that was kept.
+static char *display_shown_row(int r, int *length)
+{
+    static char empty_row[1];
+    empty_row[0] = '\0';
+    if (r > shown_last_row || r < shown_first_kept || r > shown_kept_last) {
+        *length = 0;
+        return empty_row;
+    }
+    *length = shown_row_starts[r + 1] - shown_row_starts[r];
+    return shown_image + shown_row_starts[r];
 }
 
 // The rows the line needs have scrolled off the top of the screen, and a
@@ -259,108 +570,117 @@ static void display_start_again(int top)
     cursor_col = 0;
     display_lowest_row = top;
     shown_last_row = -1;  // every row compares as empty
-    shown_hidden_count = 0;
+    shown_rows_are_image = 0;
+    display_clear_screen_rows();
     shown_first_row_width = 0;
-    screen_prompt_end = 0;
     if (top == 0) display_write_head();
 }
 
 // Brings the screen up to date in the multi-row form.  A line taller than
 // the screen shows the rows that fit: its last rows, or, when the point is
 // above them, the rows from the point's row down.
-static void display_update_rows(const display_layout *layout)
+static void display_update_rows(const display_place *place)
 {
-    static char empty_row[1] = {0};
-    int height = screen_height > 0 ? screen_height : layout->last_row + 1;
-    int top = layout->last_row - (height - 1);
+    int last_row = wanted_last_row;
+    int height = screen_height > 0 ? screen_height : last_row + 1;
+    int top = last_row - (height - 1);
     if (top < 0) top = 0;
-    if (layout->cursor_row < top) top = layout->cursor_row;
-    int bottom = top + height - 1 < layout->last_row ? top + height - 1 : layout->last_row;
+    if (place->cursor_row < top) top = place->cursor_row;
+    int bottom = top + height - 1 < last_row ? top + height - 1 : last_row;
     if (top < display_top_row()) display_start_again(top);
     // Rows above the window that are still on the screen are brought up to
     // date too: they stay in view when the rows below do not scroll them
     // away (an empty last row is never reached).
     if (display_top_row() < top) top = display_top_row();
 
-    int old_hidden = shown_hidden_count;
-    wanted_row0_hidden = wanted_hidden_count;
-    wanted_row0_prompt_end = layout->prompt_end;
-
     for (int r = top; r <= bottom; r++) {
-        char *old_text = empty_row;
-        int old_length = 0;
-        if (r <= shown_last_row) {
-            old_text = shown_image + shown_row_starts[r];
-            old_length = shown_row_starts[r + 1] - shown_row_starts[r];
-        }
-        empty_row[0] = '\0';
+        // A row wholly before the first change, shown as it was laid out,
+        // is the same row: nothing to compare.
+        if (shown_rows_are_image && r != 0 && r <= shown_last_row && r >= shown_first_kept && r <= shown_kept_last &&
+            wanted_row_starts[r + 1] <= image_unchanged_before &&
+            wanted_row_starts[r + 1] - wanted_row_starts[r] == shown_row_starts[r + 1] - shown_row_starts[r])
+            continue;
+        int old_length;
+        char *old_text = display_shown_row(r, &old_length);
+        int old_hidden = display_screen_hidden(r);
+        if (r > shown_last_row) display_set_screen_row(r, 0, 0);
+        drawn_row_hidden = wanted_row_hidden[r];
+        drawn_prompt_end = display_wanted_prompt_end(r);
         update_row(old_text, wanted_image + wanted_row_starts[r], r, old_length,
                    wanted_row_starts[r + 1] - wanted_row_starts[r], bottom);
+        // The row now shows the wanted prompt bytes.
+        display_set_screen_row(r, drawn_row_hidden, drawn_prompt_end);
+        drawn_row_hidden = 0;
+        drawn_prompt_end = 0;
         if (r != 0) continue;
 
-        // Row 0 now shows the wanted prompt.
-        shown_hidden_count = wanted_hidden_count;
-        screen_prompt_end = layout->prompt_end;
-        int visible = layout->end - wanted_hidden_count;
-        if (layout->last_row == 0 && cursor_col == layout->end && wanted_hidden_count != old_hidden &&
+        int visible = wanted_end - wanted_row_hidden[0];
+        if (last_row == 0 && cursor_col == wanted_end && wanted_row_hidden[0] != old_hidden &&
             visible < shown_first_row_width)
             clear_to_end_of_row(shown_first_row_width - visible);
-        shown_first_row_width = layout->last_row > 0 ? wanted_row_starts[1] - wanted_hidden_count : visible;
+        shown_first_row_width = last_row > 0 ? wanted_row_starts[1] - wanted_row_hidden[0] : visible;
     }
 
     // Rows the line no longer uses.  A row the cursor never went down to
     // holds nothing, and going there to clear it would scroll the screen.
     for (int r = bottom + 1; r <= shown_last_row && r <= display_lowest_row; r++) {
-        const char *text = shown_image + shown_row_starts[r];
+        int length;
+        const char *text = display_shown_row(r, &length);
+        if (r < shown_first_kept || r > shown_kept_last) length = display_width();
         move_cursor_to_row(r);
         move_cursor_to_column(0, text);
         if (r == shown_last_row) {
-            // The shown image may go on below the rows that were in view.
-            int length = static_cast<int>(strlen(text));
-            clear_to_end_of_row(length < screen_width ? length : screen_width);
+            int visible = length - display_screen_hidden(r);
+            clear_to_end_of_row(visible < display_width() ? visible : display_width());
         } else
-            clear_to_end_of_row(screen_width);
+            clear_to_end_of_row(display_width());
+        display_set_screen_row(r, 0, 0);
     }
     // Rows below the window are not on the screen: the next redisplay finds
     // them empty and draws them when they come into view.
     shown_last_row = bottom;
+    display_keep_rows(top < display_top_row() ? top : display_top_row(), bottom);
+    shown_rows_are_image = 1;
 
-    if (cursor_row != layout->cursor_row) {
-        move_cursor_to_row(layout->cursor_row);
-        if (layout->cursor_row == 0 && wanted_hidden_count != 0) cursor_col += wanted_hidden_count;
-    }
-    int row_start = wanted_row_starts[layout->cursor_row];
-    move_cursor_to_column(layout->cursor_index - row_start, wanted_image + row_start);
+    if (cursor_row != place->cursor_row) move_cursor_to_row(place->cursor_row);
+    int row_start = wanted_row_starts[place->cursor_row];
+    move_cursor_to_column(place->cursor_index - row_start, wanted_image + row_start);
 }
 
 // Chooses the sideways scroll of the one-row form: the index of the image
 // byte shown in the first column, keeping the cursor in view.
-static int display_choose_margin(const display_layout *layout)
+static int display_choose_margin(const display_place *place, int kept)
 {
-    int p = layout->cursor_index;
-    int third = screen_width / 3 > 1 ? screen_width / 3 : 1;
-    int prompt_length = layout->prompt_end;
-    int s = scroll_margin ? p - scroll_margin : p - wanted_hidden_count;
+    int width = display_width();
+    int p = place->cursor_index;
+    int third = width / 3 > 1 ? width / 3 : 1;
+    int prompt_length = wanted_prompt_end;
+    int s = kept ? p - kept : p - wanted_hidden_count;
     int m;
     int adjust = 1;
 
-    if (s > screen_width - 2) {
+    if (s > width - 2) {
         m = p - 2 * third;
         if (m < 0) m = 0;
-    } else if (p - wanted_hidden_count < screen_width - 2) {
+    } else if (p - wanted_hidden_count < width - 2) {
         m = 0;
         adjust = 0;
     } else if (s < 1) {
         m = third * ((p - 1) / third);
     } else {
-        m = scroll_margin;
+        m = kept;
         adjust = 0;
+        // A margin kept from a screen that showed other prompt bytes (a
+        // message in the prompt's place) can fall among the prompt's hidden
+        // bytes, and the row would start inside a control sequence: choose
+        // as for a fresh line instead.
+        if (wanted_hidden_count != 0 && m > 0 && m < prompt_length) return display_choose_margin(place, 0);
     }
     // On a very narrow screen the rules above can leave the cursor past the
     // right edge; it must stay on one of the row's columns.
     int visible_from_m = m == 0 ? p - wanted_hidden_count : p - m;
-    if (visible_from_m > screen_width - 1) {
-        m = p - (screen_width - 1);
+    if (visible_from_m > width - 1) {
+        m = p - (width - 1);
         if (m < 0) m = 0;
         adjust = 1;
     }
@@ -372,35 +692,55 @@ static int display_choose_margin(const display_layout *layout)
 }
 
 // Brings the screen up to date in the one-row form.
-static void display_update_one_row(const display_layout *layout)
+static void display_update_one_row(const display_place *place)
 {
+    int width = display_width();
     cursor_row = 0;
-    int m = display_choose_margin(layout);
-    int h = m == 0 ? wanted_hidden_count : 0;
-
-    // The mark goes on a byte of the line, never on the image's terminator.
-    if (m > 0 && m < layout->end) wanted_image[m] = '<';
-    int right_edge = m + screen_width + h;
-    if (right_edge < layout->end) wanted_image[right_edge - 1] = '>';
+    int m = display_choose_margin(place, scroll_margin);
+    // From the left edge the window holds the hidden bytes of the first
+    // screen width of columns; from a margin past the prompt, none.
+    int h = m == 0 ? wanted_row_hidden[0] : 0;
+    int length = width + h;
+    if (m + length > wanted_end) length = wanted_end - m;
+    if (length < 0) length = 0;
+    display_grow_bytes(&window_text, &window_capacity, length + 1);
+    memcpy(window_text, wanted_image + m, static_cast<size_t>(length));
+    window_text[length] = '\0';
+    // The marks go on bytes of the line, never on the image's terminator.
+    if (m > 0 && length > 0) window_text[0] = '<';
+    int right_edge = m + width + h;
+    if (right_edge < wanted_end && length > 0) window_text[length - 1] = '>';
 
     if (!screen_is_current || forced_redraw || m != scroll_margin) {
         forced_redraw = 0;
-        int old_hidden = shown_hidden_count;
-        wanted_row0_hidden = h;
-        wanted_row0_prompt_end = m == 0 ? layout->prompt_end : 0;
-        update_row(shown_image + scroll_margin, wanted_image + m, 0, screen_width + shown_hidden_count,
-                   screen_width + h, 0);
-        shown_hidden_count = h;
-        screen_prompt_end = wanted_row0_prompt_end;
-        int shown_now = layout->end - m - h;
-        if (shown_now > screen_width) shown_now = screen_width;
+        int old_hidden = display_screen_hidden(0);
+        int old_length;
+        char *old_text = display_shown_row(0, &old_length);
+        drawn_row_hidden = h;
+        drawn_prompt_end = m == 0 ? (wanted_prompt_end < length ? wanted_prompt_end : length) : 0;
+        update_row(old_text, window_text, 0, old_length, length, 0);
+        display_set_screen_row(0, drawn_row_hidden, drawn_prompt_end);
+        drawn_row_hidden = 0;
+        drawn_prompt_end = 0;
+        int shown_now = wanted_end - m - h;
+        if (shown_now > width) shown_now = width;
         int t = cursor_col - h;
-        if (h != old_hidden && cursor_col == layout->end - m && t < shown_first_row_width)
+        if (h != old_hidden && cursor_col == wanted_end - m && t < shown_first_row_width)
             clear_to_end_of_row(shown_first_row_width - t);
         shown_first_row_width = shown_now;
-        move_cursor_to_column(layout->cursor_index - m, wanted_image + m);
+        move_cursor_to_column(place->cursor_index - m, window_text);
         scroll_margin = m;
     }
+
+    // The screen now shows the window, marks and all.
+    display_grow_bytes(&shown_image, &shown_capacity, length + 1);
+    memcpy(shown_image, window_text, static_cast<size_t>(length) + 1);
+    shown_row_starts[0] = 0;
+    shown_row_starts[1] = length;
+    shown_first_kept = 0;
+    shown_kept_last = 0;
+    shown_last_row = 0;
+    display_set_screen_row(0, h, m == 0 ? (wanted_prompt_end < length ? wanted_prompt_end : length) : 0);
 }
 
 void qr_redisplay(void)
@@ -416,34 +756,32 @@ void qr_redisplay(void)
     int multi_row = !horizontal_scroll_mode && term_cursor_up != nullptr && term_cursor_up[0] != '\0';
     display_one_row_form = !multi_row;
 
-    display_layout layout;
-    display_build(&layout, multi_row);
+    if (forced_redraw) display_write_head();
+    display_layout(multi_row);
+    display_place place = display_cursor_place();
 
     if (multi_row) {
         if (!screen_is_current || forced_redraw) {
             forced_redraw = 0;
-            display_update_rows(&layout);
+            display_update_rows(&place);
         } else {
-            int bottom = display_top_row() + (screen_height > 0 ? screen_height - 1 : layout.last_row);
-            shown_last_row = layout.last_row < bottom ? layout.last_row : bottom;
-            screen_prompt_end = layout.prompt_end;
+            // A command drew the change itself: record the new rows.
+            if (screen_height > 0) display_lay_out_more(display_top_row() + screen_height);
+            int bottom = display_top_row() + (screen_height > 0 ? screen_height - 1 : wanted_last_row);
+            shown_last_row = wanted_last_row < bottom ? wanted_last_row : bottom;
+            display_keep_rows(display_top_row(), shown_last_row);
+            shown_rows_are_image = 1;
         }
+        shown_image_last_row = wanted_last_row;
     } else {
-        display_update_one_row(&layout);
+        display_update_one_row(&place);
+        shown_image_last_row = 0;
+        shown_rows_are_image = 0;
     }
 
     if (output_stream) fflush(output_stream);
     if (qr_outstream && qr_outstream != output_stream) fflush(qr_outstream);
-
-    char *image = shown_image;
-    shown_image = wanted_image;
-    wanted_image = image;
-    int *rows = shown_row_starts;
-    shown_row_starts = wanted_row_starts;
-    wanted_row_starts = rows;
     screen_is_current = 0;
-    shown_image_last_row = multi_row ? layout.last_row : 0;
-    shown_hidden_count = display_one_row_form && scroll_margin != 0 ? 0 : wanted_hidden_count;
 }
 
 int qr_on_new_line(void)
@@ -457,12 +795,16 @@ int qr_on_new_line(void)
         shown_row_starts[0] = 0;
         shown_row_starts[1] = 0;
     }
-    shown_hidden_count = 0;
+    shown_first_kept = 0;
+    shown_kept_last = 0;
+    if (screen_row_hidden) display_clear_screen_rows();
     shown_first_row_width = 0;
-    screen_prompt_end = 0;
     shown_marked = 0;
     display_lowest_row = 0;
     shown_image_last_row = 0;
+    // A new line is laid out from its start.
+    layout_valid = 0;
+    shown_rows_are_image = 0;
     return 0;
 }
 
@@ -483,18 +825,32 @@ int qr_reset_line_state(void)
     return 0;
 }
 
+// Length of wanted row r up to its terminator (a newline's NUL).
+static int display_wanted_row_length(int r)
+{
+    const char *text = wanted_image + wanted_row_starts[r];
+    int length = wanted_row_starts[r + 1] - wanted_row_starts[r];
+    const void *nul = length > 0 ? memchr(text, '\0', static_cast<size_t>(length)) : nullptr;
+    if (nul) length = static_cast<int>(static_cast<const char *>(nul) - text);
+    return length < 0 ? 0 : length;
+}
+
 void finish_display(void)
 {
-    // Rows of a tall line below the part on the screen are written out, so
-    // that the accepted line stands whole above the cursor.
-    if (shown_image && !display_one_row_form) {
+    // The image is the line as the last redisplay laid it out; its rows
+    // below the part on the screen are written out, so that the accepted
+    // line stands whole above the cursor.
+    int have_image = wanted_image != nullptr && layout_valid && !display_one_row_form;
+    if (have_image && layout_partial) {
+        display_lay_out_more(1 << 30);
+        shown_image_last_row = wanted_last_row;
+    }
+    if (have_image) {
         for (int r = shown_last_row + 1; r <= shown_image_last_row; r++) {
-            const char *text = shown_image + shown_row_starts[r];
-            int length = shown_row_starts[r + 1] - shown_row_starts[r];
-            const void *nul = length > 0 ? memchr(text, '\0', static_cast<size_t>(length)) : nullptr;
-            if (nul) length = static_cast<int>(static_cast<const char *>(nul) - text);
-            if (length < 0) length = 0;
-            if (cursor_row == r - 1 && term_autowrap && cursor_col == screen_width && length > 0) {
+            const char *text = wanted_image + wanted_row_starts[r];
+            int length = display_wanted_row_length(r);
+            if (cursor_row == r - 1 && term_autowrap && cursor_col - display_screen_hidden(r - 1) == screen_width &&
+                length > 0) {
                 // The cursor hangs past the full row above: the first byte
                 // brings it down.
                 output_char(static_cast<unsigned char>(text[0]));
@@ -507,6 +863,7 @@ void finish_display(void)
             }
             if (length > cursor_col) output_chars(text + cursor_col, length - cursor_col);
             if (length > cursor_col) cursor_col = length;
+            display_set_screen_row(r, wanted_row_hidden[r], display_wanted_prompt_end(r));
             shown_last_row = r;
         }
     }
@@ -514,18 +871,25 @@ void finish_display(void)
     // A last row that is empty exists only because the row above it is
     // full (or ends in a newline): the fresh line is that row itself, wherever
     // the point was, so the newline is sent from the row above.
-    if (shown_last_row > 0 && shown_image && shown_image[shown_row_starts[shown_last_row]] == '\0') {
+    if (have_image && shown_last_row > 0 && shown_last_row <= wanted_last_row &&
+        wanted_image[wanted_row_starts[shown_last_row]] == '\0') {
         shown_last_row--;
         row_above_full = 1;
     }
     move_cursor_to_row(shown_last_row);
     if (row_above_full && term_autowrap &&
-        shown_row_starts[shown_last_row + 1] - shown_row_starts[shown_last_row] == screen_width) {
-        const char *text = shown_image + shown_row_starts[shown_last_row];
-        move_cursor_to_column(screen_width - 1, text);
+        wanted_row_starts[shown_last_row + 1] - wanted_row_starts[shown_last_row] -
+                wanted_row_hidden[shown_last_row] == screen_width) {
+        // Write the row's last visible byte again; hidden prompt bytes after
+        // it take no column and are left alone.
+        int start = wanted_row_starts[shown_last_row];
+        int last = wanted_row_starts[shown_last_row + 1] - 1;
+        while (last > start && last < wanted_prompt_end && laid_prompt_map[last]) last--;
+        const char *text = wanted_image + start;
+        move_cursor_to_column(last - start, text);
         clear_to_end_of_row(0);
-        output_char(static_cast<unsigned char>(text[screen_width - 1]));
-        cursor_col = screen_width;
+        output_char(static_cast<unsigned char>(wanted_image[last]));
+        cursor_col = wanted_row_starts[shown_last_row + 1] - start;
     }
     shown_last_row = 0;
     output_newline();
@@ -535,13 +899,13 @@ void finish_display(void)
 
 void rub_out_at_end(int count)
 {
-    if (count <= 0) return;
+    if (count <= 0 || shown_image == nullptr) return;
     // Only a form that lies wholly on the cursor's row can be erased in
     // place; anything else is left to the next redisplay.
-    int row_start = display_one_row_form ? scroll_margin
-                                         : (shown_row_starts ? shown_row_starts[cursor_row] : 0);
-    int floor = cursor_row == 0 ? (display_one_row_form && scroll_margin ? 0 : screen_prompt_end) : 0;
-    if (count > cursor_col - floor || shown_image == nullptr) return;
+    if (cursor_row < shown_first_kept || cursor_row > shown_kept_last) return;
+    int row_start = shown_row_starts[cursor_row];
+    int floor = display_screen_prompt_end(cursor_row);
+    if (count > cursor_col - floor) return;
     // The erase works only where the cursor stands at the end of the shown
     // line; a command that moved the point without a redisplay leaves it
     // elsewhere.
@@ -555,6 +919,7 @@ void rub_out_at_end(int count)
     backspace_cursor(count);
     cursor_col -= count;
     for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = '\0';
+    shown_rows_are_image = 0;
     if (cursor_row == 0) shown_first_row_width -= count;
     screen_is_current = 1;
 }
@@ -574,4 +939,9 @@ void display_cleanup(void)
     shown_last_row = 0;
     if (qr_outstream) fflush(qr_outstream);
     restart_output();
+}
+
+int display_last_row(void)
+{
+    return shown_last_row;
 }

@@ -1,6 +1,7 @@
 // Taking the drawn line off the screen when the window changes size, so
 // that it can be drawn again from scratch for the new width.
 #include "display/display.h"
+#include "display/engine.h"
 #include "terminal/terminal.h"
 
 // Clears every row of the line the screen still shows, using the old size,

@@ -3,12 +3,14 @@
 // every byte it sends, because every later decision depends on them.
 //
 // Capabilities sent from here: "cr", "up", "ce", "IC", "im", "ic", "ei",
-// "DC", "dc" (plus "le" through backspace_cursor).
+// "DC", "dc" (plus "le" through backspace_cursor), and, only where they
+// cost fewer bytes than the plain motions, "UP", "RI" and "ch".
 #include <string.h>
 #include <termcap.h>
 
 #include "bind/settings.h"
 #include "display/display.h"
+#include "display/engine.h"
 #include "terminal/terminal.h"
 
 // True when the string is present and not empty.
@@ -25,11 +27,24 @@ static int display_text_length(const char *text, int limit)
     return nul ? static_cast<int>(static_cast<const char *>(nul) - text) : limit;
 }
 
-// The cursor's screen column: on row 0 the hidden bytes of the prompt are
-// counted in cursor_col but take no room.
+// The cursor's screen column: on rows that hold prompt bytes the hidden
+// ones are counted in cursor_col but take no room.
 static int display_physical_column(void)
 {
-    return cursor_row == 0 ? cursor_col - shown_hidden_count : cursor_col;
+    return cursor_col - display_screen_hidden(cursor_row);
+}
+
+// Bytes a capability string costs on the wire (its padding is not counted).
+static int display_cost(const char *capability)
+{
+    return capability != nullptr ? static_cast<int>(strlen(capability)) : 0;
+}
+
+// The parameterised capability with its count put in, or null without it.
+static const char *display_with_count(const char *capability, int count)
+{
+    if (!display_has(capability)) return nullptr;
+    return tgoto(capability, 0, count);
 }
 
 void carriage_return(void)
@@ -103,14 +118,69 @@ void move_cursor_to_row(int row)
     // it is rather than land on some other row while the record says it did.
     if (cursor_row == row || row < display_top_row()) return;
     if (row > cursor_row) {
+        // A newline keeps the column on a terminal that does not return
+        // the carriage with it; from the first column none is needed.
+        int at_left = display_physical_column() == 0;
         for (int k = row - cursor_row; k > 0; k--) output_char('\n');
-        output_capability(term_carriage_return);
+        if (!at_left) output_capability(term_carriage_return);
         cursor_col = 0;
         if (row > display_lowest_row) display_lowest_row = row;
-    } else if (display_has(term_cursor_up)) {
-        for (int k = cursor_row - row; k > 0; k--) output_capability(term_cursor_up);
+    } else {
+        int k = cursor_row - row;
+        const char *several = display_with_count(term_cursor_up_n, k);
+        if (several != nullptr && (!display_has(term_cursor_up) || display_cost(several) < k * display_cost(term_cursor_up)))
+            output_capability(several);
+        else if (display_has(term_cursor_up))
+            for (; k > 0; k--) output_capability(term_cursor_up);
+        // Going up keeps the screen column; cursor_col counts the hidden
+        // prompt bytes of the row it is on.
+        cursor_col += display_screen_hidden(row) - display_screen_hidden(cursor_row);
     }
     cursor_row = row;
+}
+
+// Moves the cursor to col with "RI" or "ch" when one of them, alone or
+// after a carriage return, costs fewer bytes than the plain motion would
+// (rewriting the bytes passed over, backspacing, or returning and
+// rewriting).  Called only where every hidden byte of the row lies behind
+// both the cursor and col, so the screen columns are exact.  Returns 1
+// when it moved the cursor.
+static int display_move_by_capability(int col)
+{
+    int hidden = display_screen_hidden(cursor_row);
+    int target = col - hidden;
+    int cr = display_cost(term_carriage_return);
+    int plain;
+    if (col + 1 < cursor_col - col)
+        plain = cr + col;
+    else if (cursor_col < col)
+        plain = col - cursor_col;
+    else
+        plain = (cursor_col - col) * (display_has(term_cursor_left) ? display_cost(term_cursor_left) : 1);
+
+    int best = plain;
+    int choice = 0;  // 0 plain, 1 "RI" from here, 2 "cr" and "RI", 3 "ch"
+    if (cursor_col < col && display_has(term_cursor_right_n)) {
+        int cost = display_cost(display_with_count(term_cursor_right_n, col - cursor_col));
+        if (cost < best) best = cost, choice = 1;
+    }
+    if (target > 0 && display_has(term_cursor_right_n) && term_carriage_return != nullptr) {
+        int cost = cr + display_cost(display_with_count(term_cursor_right_n, target));
+        if (cost < best) best = cost, choice = 2;
+    }
+    if (target >= 0 && display_has(term_column_address)) {
+        int cost = display_cost(display_with_count(term_column_address, target));
+        if (cost < best) best = cost, choice = 3;
+    }
+    if (choice == 0) return 0;
+    if (choice == 1) output_capability(display_with_count(term_cursor_right_n, col - cursor_col));
+    if (choice == 2) {
+        output_capability(term_carriage_return);
+        output_capability(display_with_count(term_cursor_right_n, target));
+    }
+    if (choice == 3) output_capability(display_with_count(term_column_address, target));
+    cursor_col = col;
+    return 1;
 }
 
 void move_cursor_to_column(int col, const char *text)
@@ -118,15 +188,21 @@ void move_cursor_to_column(int col, const char *text)
     if (cursor_col == col) return;
     int physical = display_physical_column();
 
-    // On row 0 an index inside the prompt does not say where the cursor is
-    // when hidden bytes lie around it; starting again from the left edge and
-    // rewriting the prompt's bytes is exact.
-    int guard = screen_prompt_end > wanted_row0_prompt_end ? screen_prompt_end : wanted_row0_prompt_end;
-    int inside_prompt = cursor_row == 0 && (shown_hidden_count > 0 || wanted_row0_hidden > 0) &&
-                        (cursor_col <= guard || col <= guard);
+    // Inside the prompt an index does not say where the cursor is when
+    // hidden bytes lie around it; starting again from the left edge and
+    // rewriting the prompt's bytes is exact.  At the prompt's end or past
+    // it every hidden byte lies behind, and ordinary motion is exact.
+    int screen_end = display_screen_prompt_end(cursor_row);
+    int guard = screen_end > drawn_prompt_end ? screen_end : drawn_prompt_end;
+    int inside_prompt = (display_screen_hidden(cursor_row) > 0 || drawn_row_hidden > 0) &&
+                        (cursor_col < guard || col < guard);
 
-    if (col == 0 || col + 1 < cursor_col - col || inside_prompt ||
-        (term_autowrap && physical == screen_width)) {
+    int hanging = term_autowrap && physical == screen_width;
+    if (!inside_prompt && !hanging && col > 0 && (display_has(term_cursor_right_n) || display_has(term_column_address)) &&
+        display_move_by_capability(col))
+        return;
+
+    if (col == 0 || col + 1 < cursor_col - col || inside_prompt || hanging) {
         output_capability(term_carriage_return);
         cursor_col = 0;
     }
@@ -163,12 +239,13 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
            old_text[first] == new_text[first])
         first++;
 
-    int h = row == 0 ? wanted_row0_hidden : 0;
+    int h = drawn_row_hidden;
+    int old_hidden = display_screen_hidden(row);
 
     // Never start writing inside the prompt's hidden bytes: a control
     // sequence split there would reach the terminal half.
-    if (row == 0 && (shown_hidden_count > 0 || h > 0) && first > 0 &&
-        (first < screen_prompt_end || first < wanted_row0_prompt_end))
+    if ((old_hidden > 0 || h > 0) && first > 0 &&
+        (first < display_screen_prompt_end(row) || first < drawn_prompt_end))
         first = 0;
 
     int old_end = first + display_text_length(old_text + first, old_length - first);
@@ -176,44 +253,56 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
     if (first == old_end && first == new_end) return;
 
     // Last match: the common tail both rows end with.  A tail of nothing
-    // but spaces is rewritten rather than kept.
+    // but spaces is rewritten rather than kept.  The tail never reaches
+    // back into a prompt with hidden bytes: a hidden byte that equals a
+    // visible one would pass for screen text, and the columns counted from
+    // the middles would no longer be the screen's.
+    int old_floor = old_hidden > 0 ? display_screen_prompt_end(row) : 0;
+    int new_floor = h > 0 ? drawn_prompt_end : 0;
     int old_last = old_end - 1;
     int new_last = new_end - 1;
     int only_spaces = 1;
-    while (old_last > first && new_last > first && old_text[old_last] == new_text[new_last]) {
+    int stopped = 0;
+    while (old_last > first && new_last > first) {
+        if (old_last < old_floor || new_last < new_floor || old_text[old_last] != new_text[new_last]) {
+            stopped = 1;
+            break;
+        }
         if (old_text[old_last] != ' ') only_spaces = 0;
         old_last--;
         new_last--;
     }
+    if (!stopped && (old_last < old_floor || new_last < new_floor)) stopped = 1;
     if (only_spaces) {
         old_last = old_end;
         new_last = new_end;
-    } else if (old_text[old_last] != new_text[new_last]) {
+    } else if (stopped || old_text[old_last] != new_text[new_last]) {
         if (old_last < old_end) old_last++;
         if (new_last < new_end) new_last++;
     }
 
-    if (cursor_row != row) {
-        move_cursor_to_row(row);
-        if (row == 0 && shown_hidden_count != 0) cursor_col += shown_hidden_count;
-    }
+    if (cursor_row != row) move_cursor_to_row(row);
 
     move_cursor_to_column(first, old_text);
 
     // Growth in screen columns: hidden bytes in either middle take none.
     int d = (new_last - first) - (old_last - first);
-    if (row == 0 && shown_hidden_count != h) d += shown_hidden_count - h;
+    if (old_hidden != h) d += old_hidden - h;
     int n = new_end - first;
 
     if (d > 0) {
         int adds_lines = row >= shown_last_row && last_row > shown_last_row;
         // Inserting opens d columns for d bytes, which is wrong when some of
         // those bytes are the prompt's hidden ones; such a change is written.
-        int hidden_in_middle = row == 0 && h > 0 && first < wanted_row0_prompt_end;
+        int hidden_in_middle = h > 0 && first < drawn_prompt_end;
         if (term_can_insert && (2 * n >= d || term_insert_chars != nullptr) &&
             (!term_autowrap || !adds_lines) && !hidden_in_middle) {
             int middle = new_last - first;
-            int insert = d < middle ? d : middle;
+            // The terminal opens d columns, filled with the first d bytes
+            // from the difference on.  Those reach past the middle when the
+            // common tail began inside hidden bytes; they never reach past
+            // the new row's end.
+            int insert = d < n ? d : n;
             if (old_last < old_end) {
                 insert_screen_chars(new_text + first, insert);
                 cursor_col += insert;
@@ -247,7 +336,7 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         cursor_col += n;
     }
     // Columns of the old row left beyond the new one, counted on the screen.
-    int k = (old_end - (row == 0 ? shown_hidden_count : 0)) - (new_end - h);
+    int k = (old_end - old_hidden) - (new_end - h);
     if (k <= 0) return;
     if (term_autowrap && row < last_row)
         write_spaces(k);

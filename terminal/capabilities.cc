@@ -19,6 +19,9 @@
 //   "le"  term_cursor_left        backspace_cursor; also handed to the termcap layer as BC
 //   "mm"  term_meta_on            send_meta_on, once at first initialisation (only with "km"/"MT")
 //   "up"  term_cursor_up          display: move up a row; also handed over as UP
+//   "UP"  term_cursor_up_n        display: move up several rows (through tgoto), when shorter
+//   "RI"  term_cursor_right_n     display: move right several columns (through tgoto), when shorter
+//   "ch"  term_column_address     display: move to a column of the row (through tgoto), when shorter
 //   "vb"  term_visible_bell       ring_bell with the visible bell style
 //   "pc"  (first character)       the pad character tputs pads with, handed over as PC
 //
@@ -73,6 +76,9 @@ char *term_cursor_up = nullptr;
 char *term_visible_bell = nullptr;
 char *term_key_end_other = nullptr;
 char *term_key_delete = nullptr;
+char *term_cursor_right_n = nullptr;
+char *term_cursor_up_n = nullptr;
+char *term_column_address = nullptr;
 
 int term_autowrap = 0;
 int term_can_insert = 0;
@@ -127,6 +133,9 @@ static const term_capability term_capabilities[] = {
     // line, which few keyboards have) and the Delete key; fetched last so
     // that the strings above keep their places in the area.
     {"@7", &term_key_end_other},     {"kD", &term_key_delete},
+    // Motion the display uses only where it costs less than rewriting.
+    {"RI", &term_cursor_right_n},    {"ch", &term_column_address},
+    {"UP", &term_cursor_up_n},
 };
 
 // Fetches one capability into the string area and returns the copy, or null

@@ -45,6 +45,9 @@ extern char *term_cursor_up;          // up
 extern char *term_visible_bell;       // vb
 extern char *term_key_end_other;      // @7, the End key of most descriptions
 extern char *term_key_delete;         // kD, the Delete key
+extern char *term_cursor_right_n;     // RI (parameter: columns)
+extern char *term_column_address;     // ch (parameter: column)
+extern char *term_cursor_up_n;        // UP (parameter: rows)
 
 extern int term_autowrap;
 extern int term_can_insert;

@@ -27,6 +27,7 @@ enum class Term {
     NoClearEol,  // no "ce"
     NoUp,        // no "up": the line is shown on one row
     AmNoXn,      // "am" without "xn": the last column is never used
+    RightNoCol,  // "RI" and "UP" but no "ch"
 };
 
 inline const char *term_label(Term t)
@@ -37,6 +38,7 @@ inline const char *term_label(Term t)
     case Term::NoClearEol: return "noce";
     case Term::NoUp: return "noup";
     case Term::AmNoXn: return "amnoxn";
+    case Term::RightNoCol: return "rightnocol";
     }
     return "?";
 }
@@ -72,6 +74,8 @@ private:
           << common << "\tel=\\E[K, ich=\\E[%p1%d@, dch=\\E[%p1%dP, dch1=\\E[P,\n";
         f << "qrt-amnoxn|test terminal that wraps at once,\n\tam,\n"
           << common << "\tcuu1=\\E[A, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
+        f << "qrt-rightnocol|test terminal with several-column motion but no column address,\n\tam, xenl,\n"
+          << common << "\tcuu1=\\E[A, cuu=\\E[%p1%dA, cuf=\\E[%p1%dC, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
         f.close();
         std::string command = "tic -o '" + path_ + "' '" + source + "' 2>/dev/null";
         ok_ = system(command.c_str()) == 0;
@@ -98,6 +102,7 @@ inline qrtest::SessionOptions session_options(Term t, int rows, int cols)
     case Term::NoClearEol: o.term = "qrt-noce"; break;
     case Term::NoUp: o.term = "qrt-noup"; break;
     case Term::AmNoXn: o.term = "qrt-amnoxn"; break;
+    case Term::RightNoCol: o.term = "qrt-rightnocol"; break;
     }
     if (t != Term::Full) o.terminfo = TerminfoDir::get().path();
     return o;

@@ -5,8 +5,9 @@
 // a few rows taller than the screen on purpose: the screen then shows a
 // full screen of consecutive rows of the line, the point's row among them.
 //
-// QUOREL_DISPLAY_STEPS sets the number of commands per run (default 300);
-// QUOREL_DISPLAY_SEED picks another seed.
+// Each case runs QUOREL_DISPLAY_SEEDS seeds (default 3) from
+// QUOREL_DISPLAY_SEED (default 1), QUOREL_DISPLAY_STEPS commands each
+// (default 300).  The long run in the README takes seeds 1 to 200 at 3,000.
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,6 +21,7 @@
 #include "bind/bind.h"
 #include "core/core.h"
 #include "display/display.h"
+#include "display/engine.h"
 #include "display_fixtures.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"
@@ -92,6 +94,40 @@ std::string random_text(int length)
             s += static_cast<char>(driver.output_meta_on ? 160 + driver.pick(96) : 128 + driver.pick(128));
     }
     return s;
+}
+
+// A prompt of visible text and coloured runs, up to a few screen widths
+// wide, so that hidden runs fall on any row and across row breaks.  Now and
+// then a run is left open (it lasts to the end) or the prompt is only hidden.
+std::string random_prompt(int cols)
+{
+    static const char *const runs[] = {"\001\033[1;32m\002", "\001\033[0m\002", "\001\033[4m\002", "\001\033[7m\002"};
+    std::string p;
+    int width = 0;
+    int target = 1 + driver.pick(2 * cols + 4);
+    int parts = 1 + driver.pick(5);
+    for (int i = 0; i < parts; i++) {
+        if (driver.pick(2) == 0) p += runs[driver.pick(4)];
+        int n = 1 + driver.pick(target);
+        for (int k = 0; k < n && width < target; k++, width++)
+            p += static_cast<char>(driver.pick(6) == 0 ? ' ' : 'a' + driver.pick(26));
+    }
+    int ending = driver.pick(8);
+    if (ending < 3)
+        p += "\001\033[0m\002";
+    else if (ending == 3)
+        p += "\001\033[1m";  // never closed
+    else if (ending == 4)
+        p = runs[driver.pick(4)];
+    return p;
+}
+
+// Visible columns of a host prompt line.
+int visible_width(const std::string &line)
+{
+    int width = 0;
+    for (auto b : model_prompt(line).bytes) width += !b.hidden;
+    return width;
 }
 
 bool multi_row_form()
@@ -257,15 +293,20 @@ void check_rows(Session &s)
     if (!driver.ever_tall) ASSERT_EQ(first, driver.head_lines) << "the line moved on the screen";
     // An empty last row (after a newline or a full row) shows nothing; it
     // need not be in view unless the cursor is on it.
+    // (A full row followed by a newline leaves two such rows.)
     int needed = count;
-    if (count > 1 && pic.rows.back().empty() && pic.cursor_row < count - 1) needed--;
+    while (needed > 1 && pic.rows[needed - 1].empty() && pic.cursor_row < needed - 1) needed--;
     if (needed <= height) {
-        // With the empty last row beyond the screen, either the first row
-        // or that empty row may be the one left out.
-        ASSERT_GE(first, count <= height ? 0 : -1) << "a line that fits lost its first row";
+        // With empty last rows beyond the screen, either the first rows or
+        // those empty rows may be the ones left out.
+        ASSERT_GE(first, count <= height ? 0 : height - count) << "a line that fits lost its first row";
         ASSERT_LE(first + needed, height) << "a line that fits lost its last row";
     } else {
-        ASSERT_LE(first, 0) << "a tall line leaves the screen's first row unused";
+        // The line may stand lower (the prompt's head still above it) only
+        // when the rows it would have shown at the bottom are empty ones
+        // the cursor never had to go down to.
+        for (int r = height - first; r < height && r < count; r++)
+            ASSERT_EQ(pic.rows[r], "") << "a tall line leaves the screen's first row unused";
         ASSERT_GE(first + count, height) << "a tall line leaves the screen's last row unused";
     }
     for (int r = 0; r < height; r++) {
@@ -286,7 +327,7 @@ void check_one_row(Session &s, int top)
     std::vector<int> index_of;
     auto img = current_image(&index_of);
     int p = index_of[qr_point];
-    int m = scroll_margin;
+    int m = display_scroll_margin();
     ASSERT_GE(m, 0);
     ASSERT_LE(m, p);
     std::vector<ImageByte> window;
@@ -333,9 +374,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
     const PropertyCase &pc = GetParam();
     ASSERT_TRUE(TerminfoDir::get().ok()) << "tic could not build the test terminals";
     int steps = env_int("QUOREL_DISPLAY_STEPS", 300);
-    unsigned seed = static_cast<unsigned>(env_int("QUOREL_DISPLAY_SEED", 20240611));
-    driver.rng.seed(seed + static_cast<unsigned>(pc.cols * 131 + pc.rows * 7 + static_cast<int>(pc.term) * 1009 +
-                                                 (pc.scroll_mode ? 5 : 0)));
+    int first_seed = env_int("QUOREL_DISPLAY_SEED", 1);
+    int seeds = env_int("QUOREL_DISPLAY_SEEDS", 3);
     driver.pc = &pc;
 
     horizontal_scroll_mode = pc.scroll_mode;
@@ -349,96 +389,99 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
         return 0;
     };
 
-    // Prompts: plain, empty, coloured (hidden runs inside the first
-    // visible columns), several lines, and one wider than small screens.
+    // Prompts: plain, empty, coloured, several lines, one wider than small
+    // screens, and generated ones with hidden runs anywhere.
     const std::vector<std::string> prompts = {
         "$ ", "", "\001\033[1;32m\002>\001\033[0m\002 ", "\001\033[7m\002", "top line\nnext> ",
         "a-rather-long-prompt-text: ", "\001\033[4m\002tag\001\033[0m\002:",
     };
 
     int lines = 1 + steps / 40;
-    for (int line = 0; line < lines; line++) {
-        std::string prompt = prompts[driver.pick(static_cast<int>(prompts.size()))];
-        size_t nl = prompt.rfind('\n');
-        driver.prompt_line = nl == std::string::npos ? prompt : prompt.substr(nl + 1);
-        driver.head_lines = nl == std::string::npos ? 0 : 1;
-        // A coloured run must lie on the first row, and the prompt must
-        // leave room for the line: narrow screens get a plain prompt.
-        bool narrow = (model_prompt(driver.prompt_line).bytes.size() > 6 && pc.cols < 10) ||
-                      (driver.head_lines && pc.cols < 20) ||
-                      static_cast<int>(model_prompt(driver.prompt_line).bytes.size()) > 3 * pc.cols;
-        if (narrow) {
-            prompt = "$ ";
-            driver.prompt_line = prompt;
-            driver.head_lines = 0;
-        }
-        driver.message = false;
-        driver.output_meta_on = driver.pick(2) == 1;
-        output_meta = driver.output_meta_on;
-        driver.log.clear();
-
-        // Begin every line with a cleared screen so the line starts at the
-        // top and may use every row.
-        std::string keys = "\034";
-        for (int k = 0; k < 40; k++) keys += "\035";
-        keys += RET;
-
-        driver.ever_tall = false;
-        bool first_key = true;
-        s.on_each_key([&](int n) {
-            // Before the first key the line stands wherever the last one
-            // ended; the clear-screen key puts it at the top.
-            if (first_key || ::testing::Test::HasFatalFailure()) {
-                first_key = false;
-                return;
+    for (int seed = first_seed; seed < first_seed + seeds; seed++) {
+        driver.rng.seed(static_cast<unsigned>(seed) +
+                        static_cast<unsigned>(pc.cols * 131 + pc.rows * 7 + static_cast<int>(pc.term) * 1009 +
+                                              (pc.scroll_mode ? 5 : 0)));
+        for (int line = 0; line < lines; line++) {
+            std::string prompt = driver.pick(3) == 0 ? random_prompt(pc.cols)
+                                                     : prompts[driver.pick(static_cast<int>(prompts.size()))];
+            size_t nl = prompt.rfind('\n');
+            driver.prompt_line = nl == std::string::npos ? prompt : prompt.substr(nl + 1);
+            driver.head_lines = nl == std::string::npos ? 0 : 1;
+            // The head must fit on its row, and the prompt must leave room for
+            // the line: such cases get a plain prompt.
+            if ((driver.head_lines && pc.cols < 20) || visible_width(driver.prompt_line) > 3 * pc.cols) {
+                prompt = "$ ";
+                driver.prompt_line = prompt;
+                driver.head_lines = 0;
             }
-            SCOPED_TRACE("line " + std::to_string(line) + " key " + std::to_string(n) + " prompt '" +
-                         visible(prompt) + "' line '" + visible(line_now()) + "' point " +
-                         std::to_string(qr_point) + " after: " + driver.log);
-            if (multi_row_form()) {
-                check_rows(s);
-            } else {
-                if (driver.head_lines) ASSERT_EQ(s.row(0), "top line");
-                check_one_row(s, driver.head_lines);
-            }
-        });
-        LineResult r = s.read_line(prompt.c_str(), keys);
-        if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_FALSE(r.eof);
-        std::string accepted_prompt = driver.message ? driver.message_text : driver.prompt_line;
-        // The message, when one was left up, is not part of the result.
-        if (driver.message) {
-            restore_prompt_state();
             driver.message = false;
+            driver.output_meta_on = driver.pick(2) == 1;
+            output_meta = driver.output_meta_on;
+            driver.log.clear();
+
+            // Begin every line with a cleared screen so the line starts at the
+            // top and may use every row.
+            std::string keys = "\034";
+            for (int k = 0; k < 40; k++) keys += "\035";
+            keys += RET;
+
+            driver.ever_tall = false;
+            bool first_key = true;
+            s.on_each_key([&](int n) {
+                // Before the first key the line stands wherever the last one
+                // ended; the clear-screen key puts it at the top.
+                if (first_key || ::testing::Test::HasFatalFailure()) {
+                    first_key = false;
+                    return;
+                }
+                SCOPED_TRACE("seed " + std::to_string(seed) + " line " + std::to_string(line) + " key " + std::to_string(n) + " prompt '" +
+                             visible(prompt) + "' line '" + visible(line_now()) + "' point " +
+                             std::to_string(qr_point) + " after: " + driver.log);
+                if (multi_row_form()) {
+                    check_rows(s);
+                } else {
+                    if (driver.head_lines) ASSERT_EQ(s.row(0), "top line");
+                    check_one_row(s, driver.head_lines);
+                }
+            });
+            LineResult r = s.read_line(prompt.c_str(), keys);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_FALSE(r.eof);
+            std::string accepted_prompt = driver.message ? driver.message_text : driver.prompt_line;
+            // The message, when one was left up, is not part of the result.
+            if (driver.message) {
+                restore_prompt_state();
+                driver.message = false;
+            }
+            // After accepting, the cursor is at the start of the row below the
+            // line's last row (the screen's last row once the line has reached
+            // it), and the line's rows above it are the whole line.
+            ASSERT_EQ(s.cursor_col(), 0) << "after accepting '" << visible(r.line) << "'";
+            int below = driver.head_lines + 1;
+            if (multi_row_form()) {
+                std::vector<int> index_of;
+                auto img = model_image(false, model_prompt(accepted_prompt), r.line, output_meta != 0, true, &index_of);
+                RowsPicture pic = layout_rows(img, index_of.back(), screen_width);
+                int rows = static_cast<int>(pic.rows.size());
+                if (rows > 1 && pic.rows.back().empty()) rows--;
+                below = driver.first_row + rows;
+                if (below > pc.rows - 1) below = pc.rows - 1;
+                for (int k = 1; k <= rows && below - k >= 0; k++)
+                    ASSERT_EQ(visible(s.row(below - k)), visible(rtrim(pic.rows[rows - k])))
+                        << "accepted line's row " << rows - k << " screen:\n" << s.screen().text();
+            }
+            if (below < pc.rows)
+                ASSERT_EQ(s.cursor_row(), below) << "after accepting '" << visible(r.line) << "' prompt '"
+                                                 << visible(accepted_prompt) << "' screen:\n"
+                                                 << s.screen().text();
         }
-        // After accepting, the cursor is at the start of the row below the
-        // line's last row (the screen's last row once the line has reached
-        // it), and the line's rows above it are the whole line.
-        ASSERT_EQ(s.cursor_col(), 0) << "after accepting '" << visible(r.line) << "'";
-        int below = driver.head_lines + 1;
-        if (multi_row_form()) {
-            std::vector<int> index_of;
-            auto img = model_image(false, model_prompt(accepted_prompt), r.line, output_meta != 0, true, &index_of);
-            RowsPicture pic = layout_rows(img, index_of.back(), screen_width);
-            int rows = static_cast<int>(pic.rows.size());
-            if (rows > 1 && pic.rows.back().empty()) rows--;
-            below = driver.first_row + rows;
-            if (below > pc.rows - 1) below = pc.rows - 1;
-            for (int k = 1; k <= rows && below - k >= 0; k++)
-                ASSERT_EQ(visible(s.row(below - k)), visible(rtrim(pic.rows[rows - k])))
-                    << "accepted line's row " << rows - k << " screen:\n" << s.screen().text();
-        }
-        if (below < pc.rows)
-            ASSERT_EQ(s.cursor_row(), below) << "after accepting '" << visible(r.line) << "' prompt '"
-                                             << visible(accepted_prompt) << "' screen:\n"
-                                             << s.screen().text();
     }
 }
 
 std::vector<PropertyCase> property_cases()
 {
     std::vector<PropertyCase> cases;
-    const Term terms[] = {Term::Full, Term::NoInsDel, Term::NoClearEol, Term::NoUp, Term::AmNoXn};
+    const Term terms[] = {Term::Full, Term::NoInsDel, Term::NoClearEol, Term::NoUp, Term::AmNoXn, Term::RightNoCol};
     const int sizes[][2] = {{24, 80}, {6, 20}, {4, 7}, {3, 2}};
     for (Term t : terms)
         for (auto &size : sizes) cases.push_back({t, size[0], size[1], false});

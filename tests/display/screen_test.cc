@@ -271,7 +271,7 @@ TEST(OneRowForm, PointWalkingBackKeepsTheCursorOnTheRow)
     s.on_each_key([&](int n) {
         if (n == 0) return;
         int p = 120 - n;
-        int m = scroll_margin;
+        int m = display_scroll_margin();
         ASSERT_LE(m, p);
         ASSERT_EQ(s.cursor_col(), p - m);
         std::string row = s.row(0);
@@ -544,7 +544,7 @@ TEST(HostileSizes, MegabyteLineOnManyRowsNeverCrashes)
     LineResult r = s.read_line("$ ", "z" + RET);
     qr_startup_hook = nullptr;
     EXPECT_EQ(r.line, line + "z");
-    EXPECT_GE(row_table_capacity, 13000);  // the row tables grew with the line
+    EXPECT_GE(display_row_capacity(), 13000);  // the row tables grew with the line
 }
 
 }  // namespace
