@@ -176,6 +176,10 @@ int main(int argc, char **argv)
     const char *one_process = getenv("QUOREL_TEST_ONE_PROCESS");
     if (GTEST_FLAG_GET(list_tests) || (one_process && *one_process && strcmp(one_process, "0") != 0))
         return RUN_ALL_TESTS();
+    // A filter that is one plain name (as ctest passes) selects one case.
+    std::string filter = GTEST_FLAG_GET(filter);
+    if (filter.find_first_of("*?:-") == std::string::npos)
+        return RUN_ALL_TESTS();
 
     std::vector<std::string> names;
     if (!list_selected_tests(&names)) {
