@@ -24,6 +24,12 @@
 #include <string>
 #include <vector>
 
+// GoogleTest before 1.12 has the flags as plain variables.
+#ifndef GTEST_FLAG_GET
+#define GTEST_FLAG_GET(name) ::testing::GTEST_FLAG(name)
+#define GTEST_FLAG_SET(name, value) (void)(::testing::GTEST_FLAG(name) = (value))
+#endif
+
 namespace {
 
 // Reads everything from fd until end of file.
