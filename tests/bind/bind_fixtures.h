@@ -3,7 +3,6 @@
 #ifndef QUOREL_TESTS_BIND_FIXTURES_H
 #define QUOREL_TESTS_BIND_FIXTURES_H
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "harness/fixtures.h"
 #include "quorel/quorel.h"
 
 namespace bindtest {
@@ -44,41 +44,8 @@ private:
     std::string path_;
 };
 
-// Everything written to file descriptor 2 between construction and text().
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        fflush(stderr);
-        file_ = tmpfile();
-        saved_ = dup(2);
-        dup2(fileno(file_), 2);
-    }
-    ~StderrCapture() { restore(); if (file_) fclose(file_); }
-    std::string text()
-    {
-        restore();
-        fflush(file_);
-        rewind(file_);
-        std::string out;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, n);
-        return out;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0) return;
-        fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-    }
-    FILE *file_ = nullptr;
-    int saved_ = -1;
-};
+// The library's reports go to the standard error stream.
+using qrtest::StderrCapture;
 
 // Frees a keymap the test made, with the keymaps and macros reached from
 // it; the built-in keymaps are static and are never entered.

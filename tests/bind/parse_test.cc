@@ -214,50 +214,59 @@ TEST(ParseLine, HugeAndOddLines)
     EXPECT_EQ(bindtest::count_reports(capture.text()), 1);  // the unclosed quote only
 }
 
+// The boolean variables a user can set, with the setting each one drives,
+// written out here rather than taken from the library's table.
+struct BooleanVariable {
+    const char *name;
+    int *setting;
+};
+const BooleanVariable boolean_variable_list[] = {
+    {"completion-ignore-case", &completion_ignore_case},
+    {"convert-meta", &convert_meta},
+    {"disable-completion", &qr_inhibit_completion},
+    {"enable-keypad", &enable_keypad},
+    {"expand-tilde", &expand_tilde},
+    {"horizontal-scroll-mode", &horizontal_scroll_mode},
+    {"input-meta", &input_meta},
+    {"mark-directories", &mark_directories},
+    {"mark-modified-lines", &mark_modified_lines},
+    {"meta-flag", &input_meta},
+    {"output-meta", &output_meta},
+    {"print-completions-horizontally", &print_completions_horizontally},
+    {"show-all-if-ambiguous", &show_all_if_ambiguous},
+    {"visible-stats", &visible_stats},
+};
+
 TEST(VariableBind, BooleansByNameInAnyCase)
 {
     struct Value {
         const char *text;
         int result;
     } values[] = {{"on", 1}, {"off", 0}, {"ON", 1}, {"1", 1}, {"0", 0}, {"", 1}, {"yes", 0}, {"On ", 0}};
-    for (const boolean_variable *v = boolean_variables; v->name != nullptr; v++) {
+    for (const BooleanVariable &v : boolean_variable_list) {
         for (const Value &value : values) {
-            *v->setting = !value.result;
-            std::string name = (value.result ? upper(v->name) : std::string(v->name));
+            *v.setting = !value.result;
+            std::string name = (value.result ? upper(v.name) : std::string(v.name));
             EXPECT_EQ(qr_variable_bind(name.c_str(), value.text), 0);
-            EXPECT_EQ(*v->setting, value.result) << name << " = '" << value.text << "'";
+            EXPECT_EQ(*v.setting, value.result) << name << " = '" << value.text << "'";
         }
     }
 }
 
-TEST(VariableBind, BooleanTableNamesTheRightSettings)
+TEST(VariableBind, EachBooleanNameSetsItsOwnSettingOnly)
 {
-    struct Case {
-        const char *name;
-        int *setting;
-    } cases[] = {
-        {"completion-ignore-case", &completion_ignore_case},
-        {"convert-meta", &convert_meta},
-        {"disable-completion", &qr_inhibit_completion},
-        {"enable-keypad", &enable_keypad},
-        {"expand-tilde", &expand_tilde},
-        {"horizontal-scroll-mode", &horizontal_scroll_mode},
-        {"input-meta", &input_meta},
-        {"mark-directories", &mark_directories},
-        {"mark-modified-lines", &mark_modified_lines},
-        {"meta-flag", &input_meta},
-        {"output-meta", &output_meta},
-        {"print-completions-horizontally", &print_completions_horizontally},
-        {"show-all-if-ambiguous", &show_all_if_ambiguous},
-        {"visible-stats", &visible_stats},
-    };
-    size_t i = 0;
-    for (; boolean_variables[i].name != nullptr; i++) {
-        ASSERT_LT(i, std::size(cases));
-        EXPECT_STREQ(boolean_variables[i].name, cases[i].name);
-        EXPECT_EQ(boolean_variables[i].setting, cases[i].setting) << cases[i].name;
+    for (const BooleanVariable &v : boolean_variable_list) {
+        SCOPED_TRACE(v.name);
+        for (const BooleanVariable &w : boolean_variable_list) *w.setting = 0;
+        EXPECT_EQ(qr_variable_bind(v.name, "on"), 0);
+        for (const BooleanVariable &w : boolean_variable_list)
+            EXPECT_EQ(*w.setting, w.setting == v.setting ? 1 : 0) << "after setting " << v.name << ": " << w.name;
+
+        for (const BooleanVariable &w : boolean_variable_list) *w.setting = 1;
+        EXPECT_EQ(qr_variable_bind(v.name, "off"), 0);
+        for (const BooleanVariable &w : boolean_variable_list)
+            EXPECT_EQ(*w.setting, w.setting == v.setting ? 0 : 1) << "after clearing " << v.name << ": " << w.name;
     }
-    EXPECT_EQ(i, std::size(cases));
 }
 
 TEST(VariableBind, Defaults)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bind/settings.h"
@@ -100,7 +101,12 @@ TEST(TypeAhead, NonBlockingDescriptorIsMadeBlocking)
     FILE *in = fdopen(fds[0], "r");
     pid_t child = fork();
     if (child == 0) {
-        usleep(100000);
+        // The byte is written only once the reader has found the pipe empty
+        // and made it blocking (the flag lives in the descriptor both
+        // processes share); a byte written earlier would be read at once,
+        // and a slow reader would then never meet the empty pipe.
+        for (int waited = 0; (fcntl(fds[0], F_GETFL) & O_NONBLOCK) && waited < 10000; waited++)
+            usleep(1000);
         (void)!write(fds[1], "w", 1);
         _exit(0);
     }
@@ -109,6 +115,7 @@ TEST(TypeAhead, NonBlockingDescriptorIsMadeBlocking)
     close(fds[1]);
     EXPECT_EQ(qr_getc(in), -1);
     fclose(in);
+    waitpid(child, nullptr, 0);
 }
 
 TEST(Burst, PastedKeysBecomeOneInsertionAndOneUndoRecord)

@@ -19,10 +19,7 @@ TEST(EndToEnd, EchoHostReadsTypedLines)
     EXPECT_EQ(editing.c_lflag & ICANON, 0u) << "character-at-a-time while editing";
     EXPECT_EQ(editing.c_lflag & ECHO, 0u) << "the editor draws, the terminal does not echo";
     host.type("\r");
-    ASSERT_TRUE(host.wait_for_text("[hello]"));
-    // Typed before the next prompt is up, Control-D would meet the terminal
-    // in the host's own mode, where it is the line discipline's end of file.
-    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.row(2) == ">"; }));
+    ASSERT_TRUE(wait_next_prompt(host, "[hello]"));
     host.type(std::string(1, 4));
     ASSERT_TRUE(host.wait_for_text("[EOF]"));
     EXPECT_EQ(host.wait_exit(), 0);
@@ -35,7 +32,7 @@ TEST(EndToEnd, PasteArrivesWhole)
     ASSERT_TRUE(host.wait_for_text(">"));
     std::string text(150, 'p');
     host.type(text + "\r");
-    ASSERT_TRUE(host.wait_for_text("[" + text + "]"));
+    ASSERT_TRUE(wait_next_prompt(host, "[" + text + "]"));
     host.type(std::string(1, 4));
     EXPECT_EQ(host.wait_exit(), 0);
 }
@@ -45,7 +42,7 @@ TEST(EndToEnd, DemoShellShowsEachLine)
     PtyHost host({build_dir() + "/examples/quorel-demo"}, 10, 60, {"HOME=/tmp"});
     ASSERT_TRUE(host.wait_for_text("demo>"));
     host.type("first line\r");
-    ASSERT_TRUE(host.wait_for_text("got: \"first line\""));
+    ASSERT_TRUE(wait_next_prompt(host, "got: \"first line\"", "demo> "));
     host.type("exit\r");
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));

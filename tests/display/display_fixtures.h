@@ -1,5 +1,5 @@
 // Shared pieces of the display tests: small terminal descriptions compiled
-// into a private terminfo directory, and a model of what the screen must
+// into a private terminfo database, and a model of what the screen must
 // show for a prompt and a line, built independently of the engine.
 #ifndef QUOREL_TESTS_DISPLAY_FIXTURES_H
 #define QUOREL_TESTS_DISPLAY_FIXTURES_H
@@ -8,14 +8,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "harness/harness.h"
 
 namespace disptest {
@@ -43,8 +44,8 @@ inline const char *term_label(Term t)
     return "?";
 }
 
-// A terminfo database in a temporary directory holding the test terminals;
-// made once per process and removed at exit.
+// The test terminals, compiled into a private terminfo database once per
+// process and removed at exit.
 class TerminfoDir {
 public:
     static const TerminfoDir &get()
@@ -52,17 +53,13 @@ public:
         static TerminfoDir dir;
         return dir;
     }
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return dir_.path(); }
     bool ok() const { return ok_; }
 
 private:
     TerminfoDir()
     {
-        char pattern[] = "/tmp/quorel-disp-terminfo-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        path_ = pattern;
-        std::string source = path_ + "/src.ti";
-        std::ofstream f(source);
+        std::ostringstream f;
         // Every entry shares one escape grammar that the emulator follows.
         const char *common = "\tcr=\\r, cub1=^H, clear=\\E[H\\E[2J, bel=^G, cols#80, lines#24,\n";
         f << "qrt-noinsdel|test terminal without insert or delete,\n\tam, xenl,\n"
@@ -76,17 +73,9 @@ private:
           << common << "\tcuu1=\\E[A, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
         f << "qrt-rightnocol|test terminal with several-column motion but no column address,\n\tam, xenl,\n"
           << common << "\tcuu1=\\E[A, cuu=\\E[%p1%dA, cuf=\\E[%p1%dC, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
-        f.close();
-        std::string command = "tic -o '" + path_ + "' '" + source + "' 2>/dev/null";
-        ok_ = system(command.c_str()) == 0;
+        ok_ = dir_.add(f.str());
     }
-    ~TerminfoDir()
-    {
-        if (path_.empty()) return;
-        std::string command = "rm -rf '" + path_ + "'";
-        if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path_.c_str());
-    }
-    std::string path_;
+    qrtest::TempTerminfo dir_;
     bool ok_ = false;
 };
 

@@ -581,6 +581,24 @@ std::string PtyHost::output() const
     return impl_->output;
 }
 
+bool wait_row(PtyHost &host, int row, const std::string &text, int timeout_ms)
+{
+    return host.wait_for([&](const Screen &s) { return s.row(row) == text; }, timeout_ms);
+}
+
+bool wait_next_prompt(PtyHost &host, const std::string &line, const std::string &prompt, int timeout_ms)
+{
+    size_t end = prompt.find_last_not_of(' ');
+    std::string shown = end == std::string::npos ? std::string() : prompt.substr(0, end + 1);
+    return host.wait_for(
+        [&](const Screen &s) {
+            for (int r = 0; r + 1 < s.rows(); r++)
+                if (s.row(r) == line && s.row(r + 1) == shown) return true;
+            return false;
+        },
+        timeout_ms);
+}
+
 std::string build_dir()
 {
     return QUOREL_BUILD_DIR;

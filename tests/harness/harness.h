@@ -182,6 +182,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Waits until the host's screen shows exactly text on row (trailing blanks
+// aside); returns whether it did before the timeout.
+bool wait_row(PtyHost &host, int row, const std::string &text, int timeout_ms = 5000);
+
+// Waits until a row shows exactly line and the row below it the prompt
+// (trailing blanks aside).  A host's answer to a line shows before it calls
+// the library again, and until then the terminal is the host's: keys typed
+// in that gap go through its line discipline, and its modes are not yet the
+// editing ones.  The next prompt is the sign that the library has the
+// terminal again, so keys for a new line, or checks of the editing modes,
+// come after it.
+bool wait_next_prompt(PtyHost &host, const std::string &line, const std::string &prompt = "> ",
+                      int timeout_ms = 5000);
+
 // Directory of built programs (the build tree), for PtyHost.
 std::string build_dir();
 // True when two terminal settings agree in every field a line editor changes.

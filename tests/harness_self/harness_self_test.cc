@@ -73,7 +73,7 @@ TEST(PtyHostRun, TypesIntoAHostAndRestoresTheTerminal)
     PtyHost host({build_dir() + "/tests/hosts/echo_host", "> "}, 24, 80);
     ASSERT_TRUE(host.wait_for_text(">"));
     host.type("hi\r");
-    ASSERT_TRUE(host.wait_for_text("[hi]"));
+    ASSERT_TRUE(wait_next_prompt(host, "[hi]"));
     host.type(C('d'));
     ASSERT_TRUE(host.wait_for_text("[EOF]"));
     EXPECT_EQ(host.wait_exit(), 0);

@@ -13,7 +13,6 @@
 #include "killring/ring_fixture.h"
 
 using namespace qrtest;
-using killring_test::StderrCatcher;
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST_F(UndoList, AGroupStartWithoutItsEndIsAStepOfItsOwn)
     qr_begin_undo_group();  // a host that never ends its group
     qr_point = 0;
     qr_insert_text("b");
-    StderrCatcher err;
+    StderrCapture err;
     EXPECT_EQ(qr_do_undo(), 1);
     EXPECT_EQ(line(), "a");
     EXPECT_EQ(err.bells(), 0);
@@ -103,7 +102,7 @@ TEST_F(UndoList, AnEndWithoutAStartUndoesEverything)
     qr_add_undo(UNDO_GROUP_FINISH, 0, 0, nullptr);
     // The end record opens a group that never closes: the step runs to the
     // bottom of the list and reports that it ran out.
-    StderrCatcher err;
+    StderrCapture err;
     EXPECT_EQ(cmd_undo(1, 0), 0);
     EXPECT_EQ(line(), "");
     EXPECT_EQ(undo_list, nullptr);

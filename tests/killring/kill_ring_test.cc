@@ -149,7 +149,7 @@ TEST_F(RingTest, TextKilledWithoutEchoIsDeletedButNeverKept)
 TEST_F(RingTest, RegionCommandsRefuseAMarkBelowZero)
 {
     for (command_fn command : {cmd_kill_region, cmd_copy_region_as_kill}) {
-        StderrCatcher err;
+        qrtest::StderrCapture err;
         set_line("abcdef", 3);
         qr_mark = -1;
         last_command_was_kill = 0;
@@ -283,7 +283,7 @@ TEST_F(RingTest, KillWholeLineIsOneUndoStep)
 TEST_F(RingTest, CommandsAtTheLineStartRefuseAndChangeNothing)
 {
     for (command_fn command : {cmd_backward_kill_line, cmd_unix_word_rubout, cmd_unix_line_discard}) {
-        StderrCatcher err;
+        qrtest::StderrCapture err;
         other_command();
         set_line("abc", 0);
         EXPECT_EQ(run(command), -1);
@@ -399,7 +399,7 @@ TEST_F(RingTest, YankPopRefusesOutOfPlace)
 
     // After a command that is not a yank.
     {
-        StderrCatcher err;
+        qrtest::StderrCapture err;
         other_command();
         set_line("xabc", 4);
         EXPECT_EQ(run(cmd_yank_pop), -1);
@@ -408,7 +408,7 @@ TEST_F(RingTest, YankPopRefusesOutOfPlace)
     }
     // Right after a yank, but the yanked text is no longer before the point.
     {
-        StderrCatcher err;
+        qrtest::StderrCapture err;
         set_line("xabd", 4);
         previous_command = cmd_yank;
         EXPECT_EQ(cmd_yank_pop(1, 0), -1);
@@ -423,7 +423,7 @@ TEST_F(RingTest, YankPopRefusesOutOfPlace)
 
 TEST_F(RingTest, YankWithAnEmptyRingRefuses)
 {
-    StderrCatcher err;
+    qrtest::StderrCapture err;
     set_line("abc", 1);
     EXPECT_EQ(run(cmd_yank), -1);
     EXPECT_EQ(err.bells(), 1);

@@ -6,50 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "keymaps/commands.h"
 #include "services/services.h"
 #include "terminal/terminal.h"
 
 namespace killring_test {
-
-// Catches what goes to the standard error stream, where the bell goes.
-class StderrCatcher {
-public:
-    StderrCatcher()
-    {
-        fflush(stderr);
-        file_ = tmpfile();
-        saved_ = dup(2);
-        dup2(fileno(file_), 2);
-    }
-    ~StderrCatcher()
-    {
-        fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        fclose(file_);
-    }
-    int bells()
-    {
-        fflush(stderr);
-        int n = 0;
-        rewind(file_);
-        for (int c; (c = fgetc(file_)) != EOF;)
-            if (c == '\a') n++;
-        return n;
-    }
-
-private:
-    FILE *file_ = nullptr;
-    int saved_ = -1;
-};
 
 class RingTest : public ::testing::Test {
 protected:
@@ -129,7 +95,8 @@ protected:
         }
     }
 
-    StderrCatcher bells_;
+    // The bell goes to the standard error stream.
+    qrtest::StderrCapture bells_;
 };
 
 }  // namespace killring_test

@@ -26,10 +26,7 @@ std::vector<std::string> host_command(const std::string &mode)
     return {qrtest::build_dir() + "/tests/hosts/signal_host", mode, "> "};
 }
 
-bool wait_row(PtyHost &host, int row, const std::string &text)
-{
-    return host.wait_for([&](const qrtest::Screen &s) { return s.row(row) == text; });
-}
+using qrtest::wait_row;
 
 // The process id of the process reading lines, from its "pid=N" line.
 pid_t host_pid(PtyHost &host)
@@ -198,11 +195,7 @@ TEST(SignalsEndToEnd, OnlyTheInterruptDropsArgumentUndoAndMacros)
         EXPECT_TRUE(host.wait_for_text(report)) << host.screen().text();
         // The modes are read once the host is back in the library for its
         // next line: its prompt stands on the row below the report.
-        EXPECT_TRUE(host.wait_for([&](const qrtest::Screen &s) {
-            for (int r = 0; r + 1 < s.rows(); r++)
-                if (s.row(r) == report) return s.row(r + 1) == ">";
-            return false;
-        })) << host.screen().text();
+        EXPECT_TRUE(qrtest::wait_next_prompt(host, report, "> ")) << host.screen().text();
         EXPECT_TRUE(in_editing_mode(host.modes())) << "editing mode for the next line";
         unlink(mark.c_str());
     }

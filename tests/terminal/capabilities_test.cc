@@ -18,10 +18,10 @@
 
 #include "bind/bind.h"
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "harness/harness.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"
-#include "terminfo_fixture.h"
 
 
 namespace {
@@ -95,7 +95,7 @@ protected:
         return fresh;
     }
 
-    termtest::TerminfoDir db;
+    qrtest::TempTerminfo db;
     char *out_buffer = nullptr;
     size_t out_length = 0;
     size_t taken = 0;
@@ -478,25 +478,7 @@ TEST_F(TerminalCaps, DescriptionNumbersIgnoreTheWindowOfStandardOutput)
 
 // ---- Bell, keypad, meta key ------------------------------------------------
 
-// Runs fn with the standard error stream captured; returns what it wrote.
-template <typename F>
-std::string capture_stderr(F fn)
-{
-    fflush(stderr);
-    int saved = dup(2);
-    FILE *sink = tmpfile();
-    dup2(fileno(sink), 2);
-    fn();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string text;
-    rewind(sink);
-    int ch;
-    while ((ch = fgetc(sink)) != EOF) text += static_cast<char>(ch);
-    fclose(sink);
-    return text;
-}
+using qrtest::capture_stderr;
 
 TEST_F(TerminalCaps, BellFollowsItsStyle)
 {

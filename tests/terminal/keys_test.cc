@@ -12,7 +12,7 @@
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
 #include "terminal/terminal.h"
-#include "terminfo_fixture.h"
+#include "harness/fixtures.h"
 
 using namespace qrtest;
 
@@ -90,7 +90,7 @@ TEST(EditKeys, TheDescriptionsEndAndDeleteKeysAreBound)
 {
     // Key strings no terminal commonly sends, so that only the description
     // can have bound them.
-    termtest::TerminfoDir db;
+    qrtest::TempTerminfo db;
     ASSERT_TRUE(db.add("qrkeys|quorel key test,\n\tcols#80, lines#24, cr=^M,\n"
                        "\tkend=\\E[Z9, kdch1=\\E[Z8, kll=\\E[Z7, khome=\\E[Z6,\n"));
     db.use();

@@ -17,10 +17,10 @@
 
 #include "bind/bind.h"
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "harness/harness.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"
-#include "terminfo_fixture.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ TEST_F(TerminalModes, InputThatIsNoTerminalIsLeftAlone)
 
 TEST_F(TerminalModes, KeypadStringsBracketTheLineWhenEnabled)
 {
-    termtest::TerminfoDir db;
+    qrtest::TempTerminfo db;
     ASSERT_TRUE(db.add("qrkeypad|keypad terminal,\n\tsmkx=<ks>,\n\trmkx=<ke>,\n\tcr=^M,\n"));
     db.use();
     qr_reset_terminal("qrkeypad");

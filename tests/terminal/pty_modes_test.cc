@@ -22,13 +22,9 @@ std::vector<std::string> host_command(const std::string &prompt, const std::vect
     return argv;
 }
 
-// Waits until a row shows exactly the text (trailing blanks aside).  The
-// next prompt showing is the sign that the terminal is prepared again, so
-// keys for a new line are typed only after it.
-bool wait_row(PtyHost &host, int row, const std::string &text)
-{
-    return host.wait_for([&](const qrtest::Screen &s) { return s.row(row) == text; });
-}
+// The next prompt showing is the sign that the terminal is prepared again,
+// so keys for a new line are typed only after it.
+using qrtest::wait_row;
 
 size_t occurrences(const std::string &text, const std::string &what)
 {
