@@ -34,11 +34,6 @@ bool in_editing_mode(const struct termios &t)
     return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
 }
 
-bool wait_row(PtyHost &host, int row, const std::string &text, int timeout_ms = 5000)
-{
-    return host.wait_for([&](const Screen &s) { return s.row(row) == text; }, timeout_ms);
-}
-
 // Waits until the host is back in the library for its next line: keys typed
 // before then meet the terminal in the host's own mode, where Control-D is
 // the driver's end of file.
