@@ -317,8 +317,8 @@ int with_size_limit(rlim_t limit, const std::function<int()> &body)
 {
     return in_child([&] {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl = {limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 90;
+        struct rlimit cap = {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 90;
         return body();
     });
 }
