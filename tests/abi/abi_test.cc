@@ -20,7 +20,8 @@ const std::set<std::string> kBuiltComponents = {
     "services/killring", "display/prompt",   "display/redisplay", "display/message",
     "bind/ops",         "bind/initfile",     "bind/variables",   "history/list",
     "history/search",   "history/words",    "history/expand",   "history/file",
-    "tilde/tilde",      "terminal/signals",
+    "tilde/tilde",      "terminal/signals",  "bind/dump",        "complete/engine",
+    "complete/generators",
 };
 
 struct ExportEntry {
