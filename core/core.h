@@ -16,6 +16,11 @@ char *finish_line(int end_of_input);
 int dispatch_key(int key, qr_keymap map);
 void reset_numeric_arg(void);
 int numeric_arg_loop(void);
+// Multiplies the argument by four, saturating rather than overflowing.
+void quadruple_numeric_arg(void);
+// Adds a typed digit to the argument (the first digit replaces it),
+// saturating at INT_MAX; the argument counts as typed from then on.
+void add_numeric_arg_digit(int digit);
 // Returns to the start of the current loop step; outside a loop step it does
 // the clean-up part only and returns to its caller.
 void abort_to_top_level(void);

@@ -18,8 +18,7 @@ history_entry *saved_edit_line = nullptr;
 // list has taken its place, the saved line is the only holder.
 static int saved_edit_line_holds_undo = 0;
 
-// Frees an undo list that is parked somewhere other than the current line.
-static void history_nav_free_parked_undo(void *list)
+void history_nav_free_parked_undo(void *list)
 {
     if (list == nullptr) return;
     undo_record *current = undo_list;

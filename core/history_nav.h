@@ -14,4 +14,8 @@ void save_edit_line(void);
 void restore_edit_line(void);
 void load_history_line(history_entry *entry);
 
+// Frees an undo list that is parked somewhere other than the current line
+// (in an entry's data or the put-aside line); null is allowed.
+void history_nav_free_parked_undo(void *list);
+
 #endif

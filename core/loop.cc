@@ -327,10 +327,18 @@ int dispatch_key(int key, qr_keymap map)
     return result;
 }
 
-// Multiplies the argument by four, saturating rather than overflowing.
-static void quadruple_numeric_arg(void)
+void quadruple_numeric_arg(void)
 {
     numeric_arg = numeric_arg > INT_MAX / 4 ? INT_MAX : numeric_arg * 4;
+}
+
+void add_numeric_arg_digit(int digit)
+{
+    if (explicit_arg)
+        numeric_arg = numeric_arg > (INT_MAX - digit) / 10 ? INT_MAX : numeric_arg * 10 + digit;
+    else
+        numeric_arg = digit;
+    explicit_arg = 1;
 }
 
 int numeric_arg_loop(void)
@@ -357,12 +365,7 @@ int numeric_arg_loop(void)
 
         int c = key & 0x7f;
         if (is_digit_byte(c)) {
-            int digit = c - '0';
-            if (explicit_arg)
-                numeric_arg = numeric_arg > (INT_MAX - digit) / 10 ? INT_MAX : numeric_arg * 10 + digit;
-            else
-                numeric_arg = digit;
-            explicit_arg = 1;
+            add_numeric_arg_digit(c - '0');
             digit_seen = 1;
             continue;
         }

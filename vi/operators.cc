@@ -76,18 +76,13 @@ static void read_motion_count(void)
         key_binding *slot = &current_keymap[key];
         if (slot->kind == BIND_FUNCTION && slot->target.function == cmd_universal_argument) {
             record_key(key);
-            numeric_arg = saturating_product(numeric_arg, 4);
+            quadruple_numeric_arg();
             continue;
         }
         int c = key & 0x7f;
         if (is_digit_byte(c)) {
             record_key(key);
-            int digit = c - '0';
-            if (explicit_arg)
-                numeric_arg = numeric_arg > (INT_MAX - digit) / 10 ? INT_MAX : numeric_arg * 10 + digit;
-            else
-                numeric_arg = digit;
-            explicit_arg = 1;
+            add_numeric_arg_digit(c - '0');
             continue;
         }
         // The key is dispatched (and so recorded) once it is read again.

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -612,6 +613,25 @@ bool same_modes(const struct termios &a, const struct termios &b)
     for (int i : cc)
         if (a.c_cc[i] != b.c_cc[i]) return false;
     return true;
+}
+
+bool in_editing_mode(const struct termios &t)
+{
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
+}
+
+std::string new_mark_file()
+{
+    char path[] = "/tmp/quorel-mark-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+long marks_in(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
 }  // namespace qrtest

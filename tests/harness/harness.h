@@ -200,6 +200,14 @@ bool wait_next_prompt(PtyHost &host, const std::string &line, const std::string 
 std::string build_dir();
 // True when two terminal settings agree in every field a line editor changes.
 bool same_modes(const struct termios &a, const struct termios &b);
+// True while the terminal is in the character-at-a-time editing mode.
+bool in_editing_mode(const struct termios &t);
+
+// A new empty file for a host's signal handlers to mark, one byte per
+// handled signal (the hosts take its name from QUOREL_SIGNAL_MARK).
+std::string new_mark_file();
+// How many marks the file holds.
+long marks_in(const std::string &path);
 
 }  // namespace qrtest
 

@@ -31,23 +31,12 @@ inline const std::vector<std::string> &example_history()
     return lines;
 }
 
-// Frees an undo list parked in an entry, so that a test that throws the
-// list away leaves nothing unreachable behind.
-inline void free_parked_undo(void *data)
-{
-    if (data == nullptr) return;
-    undo_record *current = undo_list;
-    undo_list = static_cast<undo_record *>(data);
-    free_undo_list();
-    undo_list = current;
-}
-
 // Replaces the history with lines and forgets every search's memory.
 inline void set_history(const std::vector<std::string> &lines)
 {
     history_entry **list = history_list();
     for (int i = 0; list != nullptr && i < history_length; i++) {
-        free_parked_undo(list[i]->data);
+        history_nav_free_parked_undo(list[i]->data);
         list[i]->data = nullptr;
     }
     clear_history();

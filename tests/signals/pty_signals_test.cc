@@ -18,6 +18,9 @@ using qrtest::C;
 using qrtest::M;
 using qrtest::PtyHost;
 using qrtest::RET;
+using qrtest::in_editing_mode;
+using qrtest::marks_in;
+using qrtest::new_mark_file;
 
 namespace {
 
@@ -36,12 +39,6 @@ pid_t host_pid(PtyHost &host)
     return static_cast<pid_t>(atol(host.screen().row(0).c_str() + 4));
 }
 
-// True while the terminal is in the character-at-a-time editing mode.
-bool in_editing_mode(const struct termios &t)
-{
-    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
-}
-
 // Delivers sig to the host: the interrupt as the terminal's interrupt key,
 // the others with kill.
 void send_signal(PtyHost &host, pid_t pid, int sig)
@@ -50,22 +47,6 @@ void send_signal(PtyHost &host, pid_t pid, int sig)
         host.type(C('c'));
     else
         kill(pid, sig);
-}
-
-// A new empty file for the host's handlers to mark (QUOREL_SIGNAL_MARK).
-std::string new_mark_file()
-{
-    char path[] = "/tmp/quorel-signal-mark-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    return path;
-}
-
-// Size of the file the host's handlers mark, one byte per handled signal.
-long marks_in(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
 // Delivers sig and waits until the host's handler has run and the library

@@ -28,12 +28,6 @@ std::string host_path(const char *name)
     return build_dir() + "/tests/hosts/" + name;
 }
 
-// True while the terminal is in the character-at-a-time editing mode.
-bool in_editing_mode(const struct termios &t)
-{
-    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
-}
-
 // Waits until the host is back in the library for its next line: keys typed
 // before then meet the terminal in the host's own mode, where Control-D is
 // the driver's end of file.
@@ -294,21 +288,6 @@ TEST(SessionSignals, EachEndingSignalRestoresTheTerminalAndLeavesTheCursorBelowT
             EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
         }
     }
-}
-
-// A new empty file for the host's handlers to mark (QUOREL_SIGNAL_MARK).
-std::string new_mark_file()
-{
-    char path[] = "/tmp/quorel-session-mark-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    return path;
-}
-
-long marks_in(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
 TEST(SessionSignals, WithTheHostsReaderAHandlerRunsAtOnceAndEditingGoesOn)
