@@ -24,6 +24,7 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "core/chars.h"
 #include "quorel/quorel.h"
 
 namespace qrtest {
@@ -101,6 +102,7 @@ struct Screen::Impl {
     int rows = 0;
     int cols = 0;
     bool onlcr = false;
+    bool utf8 = false;
 };
 
 Screen::Screen(int rows, int cols) : impl_(new Impl)
@@ -129,7 +131,7 @@ void Screen::feed(const std::string &bytes)
     for (unsigned char c : bytes) {
         if (c == '\n' && impl_->onlcr) {
             converted += "\r\n";
-        } else if (c >= 0x80) {
+        } else if (c >= 0x80 && !impl_->utf8) {
             converted += static_cast<char>(0xc0 | (c >> 6));
             converted += static_cast<char>(0x80 | (c & 0x3f));
         } else {
@@ -141,6 +143,11 @@ void Screen::feed(const std::string &bytes)
         size_t n = converted.size() - at < 4096 ? converted.size() - at : 4096;
         vterm_input_write(impl_->vt, converted.data() + at, n);
     }
+}
+
+void Screen::set_utf8(bool on)
+{
+    impl_->utf8 = on;
 }
 
 void Screen::set_output_processing(bool onlcr)
@@ -298,6 +305,11 @@ Session::Session(const SessionOptions &options) : impl_(new Impl(options.rows, o
     setenv("COLUMNS", std::to_string(options.cols).c_str(), 1);
     setenv("LINES", std::to_string(options.rows).c_str(), 1);
     setenv("INPUTRC", options.inputrc.c_str(), 1);
+    if (options.utf8) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        utf8_mode = 1;
+    }
+    impl_->screen.set_utf8(options.utf8);
 
     impl_->input_path = temp_path("input");
     impl_->input_write_fd = open(impl_->input_path.c_str(), O_WRONLY | O_APPEND);
@@ -473,6 +485,9 @@ PtyHost::PtyHost(const std::vector<std::string> &argv, int rows, int cols, const
         unsetenv("COLUMNS");
         unsetenv("LINES");
         setenv("INPUTRC", "/nonexistent/quorel-test-inputrc", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("LANG");
         for (const std::string &e : env) putenv(strdup(e.c_str()));
         std::vector<char *> args;
         for (const std::string &a : argv) args.push_back(strdup(a.c_str()));

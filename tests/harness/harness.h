@@ -48,8 +48,12 @@ public:
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
 
-    // Feeds what a program wrote; bytes 128..255 are eight-bit characters.
+    // Feeds what a program wrote; bytes 128..255 are eight-bit characters
+    // unless the screen is in UTF-8 mode.
     void feed(const std::string &bytes);
+    // A UTF-8 terminal: bytes are decoded as UTF-8, wide characters take
+    // two cells.
+    void set_utf8(bool on);
     // With output processing on, a newline written moves to the start of the
     // next row, as a terminal's driver arranges by default.
     void set_output_processing(bool onlcr);
@@ -103,6 +107,8 @@ struct SessionOptions {
     // The terminal driver's usual output processing (newline as carriage
     // return and newline), which the library leaves as it finds it.
     bool output_processing = true;
+    // A UTF-8 locale (LC_ALL=C.UTF-8) and a UTF-8 terminal.
+    bool utf8 = false;
 };
 
 class Session {

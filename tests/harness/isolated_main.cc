@@ -178,6 +178,11 @@ std::string describe_status(int status)
 
 int main(int argc, char **argv)
 {
+    // Every case starts in the C locale whatever the developer's terminal
+    // uses: a case about UTF-8 or an eight-bit character set sets its own.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
     testing::InitGoogleTest(&argc, argv);
     const char *one_process = getenv("QUOREL_TEST_ONE_PROCESS");
     if (GTEST_FLAG_GET(list_tests) || (one_process && *one_process && strcmp(one_process, "0") != 0))
