@@ -47,6 +47,15 @@ int key_inserts_itself(int key);
 // first waiting key that would not is kept as the next key.
 void insert_typed_ahead(int key);
 
+// Reads one character's worth of keys for a command that takes a character
+// as its argument (a quoted key, a search target, a replacement): one key,
+// and in UTF-8 mode, when it begins a multi-byte sequence, the keys that
+// complete it.  Stores the bytes in out (room for 4) and returns their
+// number; returns 0 with *key set to the key read when it is not a byte
+// (end of input).  A key that cannot continue the sequence is handed back as
+// the next key, and the bytes read so far are returned as they are.
+int read_character_keys(char *out, int *key);
+
 // The count a command receives, numeric_arg times arg_sign, without
 // overflow: the magnitude saturates at INT_MAX.
 int current_count(void);

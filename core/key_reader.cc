@@ -2,6 +2,7 @@
 // the input itself (the terminal layer's type-ahead ring and reader); and
 // the bursts of typed or pasted keys that self-insert takes as one insertion.
 #include "bind/settings.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
@@ -61,4 +62,31 @@ void insert_typed_ahead(int key)
     text[n] = '\0';
     qr_insert_text(text);
     free(text);
+}
+
+int read_character_keys(char *out, int *key)
+{
+    int first = qr_read_key();
+    *key = first;
+    if (first < 0 || first > 255) return 0;
+    out[0] = static_cast<char>(first);
+    int want = utf8_mode ? char_sequence_length(first) : 1;
+    int n = 1;
+    while (n < want) {
+        int next = qr_read_key();
+        if (next < 0x80 || next > 0xBF) {
+            // Not a continuation byte: it is the next key, and what was read
+            // stands as bytes of its own.  NUL cannot wait in the pending
+            // slot, where 0 means nothing.
+            if (next == 0)
+                type_ahead_unget(0);
+            else if (next > 0)
+                qr_pending_input = next;
+            else
+                qr_pending_input = -1;
+            break;
+        }
+        out[n++] = static_cast<char>(next);
+    }
+    return n;
 }

@@ -50,6 +50,16 @@ int display_last_row(void);
 int display_scroll_margin(void);
 int display_row_capacity(void);
 
+// ---- Text shown after the line ---------------------------------------------------
+
+// Sets the text shown after the line's end, in the suggestion's style, while
+// the cursor is at the end: never part of the line, never in undo.  The text
+// is copied; null or a length of 0 shows none.  Takes effect at the next
+// redisplay.
+void display_set_suggestion(const char *text, int length);
+// The text set last (not NUL-terminated) and its length; 0 when none.
+const char *display_suggestion(int *length);
+
 // ---- Row update and cursor motion ---------------------------------------------
 
 void update_row(char *old_text, const char *new_text, int row, int old_length,
