@@ -15,6 +15,10 @@ extern int display_lowest_row;    // lowest row of the line the cursor has reach
 extern int drawn_row_hidden;
 extern int drawn_prompt_end;
 
+// The most cells the wanted image is laid out to (the rest of a longer
+// line is not shown); lowered only by tests that reach it.
+extern int display_cell_limit;
+
 // The first row of the line still on the screen.
 int display_top_row(void);
 // Hidden prompt bytes in a row's text as the screen shows it now.

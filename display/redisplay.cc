@@ -107,11 +107,12 @@ static int window_capacity = 0;
 #define DISPLAY_FIRST_CAPACITY 1024
 #define DISPLAY_FIRST_ROWS 256
 // The most cells the wanted image is laid out to.  A line is at most
-// QR_LINE_MAX bytes and a byte can take up to eight cells (a tab), so the
+// LINE_MAX_BYTES and a byte can take up to eight cells (a tab), so the
 // image of the longest lines would not fit an int; past this many cells
 // the rest of the line is not laid out (a terminal could never show it
 // anyway), and every index and size of the display stays within an int.
 #define DISPLAY_MAX_CELLS (1 << 30)
+int display_cell_limit = DISPLAY_MAX_CELLS;
 
 // The number of columns a row holds; never less than one.
 static int display_width(void)
@@ -619,7 +620,7 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
         } else if (stop_row >= 0 && b.row > stop_row && b.out > stop_index) {
             break;
         }
-        if (b.out >= DISPLAY_MAX_CELLS) break;
+        if (b.out >= display_cell_limit) break;
         if (b.out + room > image_capacity) display_grow_cells(&wanted_image, &image_capacity, static_cast<long long>(b.out) + room);
         laid_index[i] = b.out;
         laid_joined[i] = 0;
@@ -730,7 +731,7 @@ static void display_layout(int multi_row)
 static void display_lay_out_more(int until_row)
 {
     if (!layout_valid || !layout_partial || wanted_last_row > until_row) return;
-    if (wanted_end >= DISPLAY_MAX_CELLS) return;
+    if (wanted_end >= display_cell_limit) return;
     // Going on from where laying out stopped would not join a character of
     // no width at that point to the cell before it: start one character
     // earlier, as after a change.
