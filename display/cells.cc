@@ -86,22 +86,44 @@ static int cells_code_point_columns(int cp)
     return width > 0 ? width : 0;
 }
 
+// Remembered columns of recent code points: laying out a line asks for the
+// same few code points over and over, and each answer costs several table
+// lookups.
+struct cells_width_memo {
+    int code_point;
+    int columns;
+};
+static cells_width_memo width_memo[1024];
+
+// cells_code_point_columns through the memo.
+static int cells_remembered_columns(int cp)
+{
+    cells_width_memo *slot = &width_memo[(static_cast<unsigned>(cp) * 2654435761u) >> 22];
+    // Slots start as code point 0, whose answer (-1, a control) is also
+    // what the lookup below gives.
+    if (slot->code_point == cp && cp != 0) return slot->columns;
+    int columns = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? -1 : cells_code_point_columns(cp);
+    slot->code_point = cp;
+    slot->columns = columns;
+    return columns;
+}
+
 int cells_char_columns(const char *text, int length)
 {
     if (length <= 0) return 0;
     if (!utf8_mode) return char_width(text, length);
     int cp;
     int at = char_decode(text, length, &cp);
-    if (cp < 0 || char_width(text, length) < 0) return -1;
-    if (at == length && cp < 0x80) return 1;
+    if (cp < 0) return -1;
+    if (at == length && cp < 0x80) return cp < 0x20 || cp == 0x7F ? -1 : 1;
     // Marks, joiners and selectors add nothing; a second pictograph of a
     // joined sequence, a skin-tone modifier or the second of a pair of flag
     // letters is drawn beside the first, as terminals that draw code point
     // by code point do.
-    int width = cells_code_point_columns(cp);
+    int width = cells_remembered_columns(cp);
     while (at < length && width >= 0) {
         at += char_decode(text + at, length - at, &cp);
-        int columns = cp >= 0 ? cells_code_point_columns(cp) : -1;
+        int columns = cp >= 0 ? cells_remembered_columns(cp) : -1;
         width = columns < 0 ? -1 : width + columns;
     }
     return width;

@@ -101,7 +101,10 @@ static inline display_cell cell_of_text(const char *source, int offset, int leng
     cell.kind = CELL_TEXT;
     cell.style = static_cast<uint8_t>(style);
     if (length <= CELL_INLINE_BYTES) {
-        memcpy(&cell.data, source + offset, static_cast<size_t>(length));
+        // Through a fixed-size copy, which compiles to a single store.
+        unsigned char bytes[CELL_INLINE_BYTES] = {0, 0, 0, 0};
+        for (int k = 0; k < length; k++) bytes[k] = static_cast<unsigned char>(source[offset + k]);
+        memcpy(&cell.data, bytes, sizeof bytes);
         cell.flags = 0;
     } else {
         cell.data = static_cast<uint32_t>(offset);

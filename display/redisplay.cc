@@ -58,11 +58,19 @@ static int wanted_hidden_count = 0;   // hidden bytes of the whole prompt
 static int layout_valid = 0;
 static char *laid_line = nullptr;       // the line's bytes as laid out
 static int *laid_index = nullptr;       // image index of the character holding each, and of the end
-static unsigned char *laid_joined = nullptr;  // 1 for the bytes of a character laid into the cell before it
+static unsigned char *laid_flags = nullptr;   // LAID_ flags of each byte
 static int laid_capacity = 0;
 static int laid_index_capacity = 0;
-static int laid_joined_capacity = 0;
+static int laid_flags_capacity = 0;
+static int laid_line_end = 0;          // the line's length when it was laid out
 static int laid_length = 0;
+// Flags of each byte of the line as laid out.  A character's first byte
+// also keeps the columns it takes (plus two; zero when not kept), so that
+// laying the same text out again can take its ends and widths from here.
+#define LAID_JOINED 1         // part of a character laid into the cell before it
+#define LAID_START 2          // a character begins at this byte
+#define LAID_COLUMNS_SHIFT 2
+#define LAID_COLUMNS_MAX 61
 static char *laid_prompt = nullptr;     // marker and prompt bytes as laid out
 static char *laid_prompt_map = nullptr; // their hidden flags
 static int laid_prompt_capacity = 0;
@@ -119,6 +127,9 @@ static int display_width(void)
 {
     return screen_width > 0 ? screen_width : 1;
 }
+
+// The width the layout in progress is made for (read once per layout).
+static int layout_width = 1;
 
 // Grows an array of elements of size bytes to hold at least need of them,
 // keeping its contents.  Sizes are worked out in 64 bits, and need never
@@ -255,7 +266,7 @@ static void display_begin_row(display_builder *b, int start)
 static inline void display_put_cell(display_builder *b, display_cell cell)
 {
     wanted_image[b->out++] = cell;
-    if (++b->col >= display_width()) {
+    if (++b->col >= layout_width) {
         display_begin_row(b, b->out);
         b->col = 0;
     }
@@ -277,7 +288,7 @@ static void display_put_octal(display_builder *b, int c)
 // they were, so they are written.
 static void display_put_wide(display_builder *b, display_cell cell, int columns, int multi_row)
 {
-    if (multi_row && b->col + columns > display_width())
+    if (multi_row && b->col + columns > layout_width)
         while (b->col != 0) display_put_cell(b, cell_of_byte(' ', CELL_TEXT, 0));
     display_put_cell(b, cell);
     cell.kind = CELL_WIDE;
@@ -313,7 +324,7 @@ static int display_put_zero_width(display_builder *b, int i, int next)
 // Every form is counted a column at a time, so a form wider than the
 // whole row still breaks into rows that are never wider than the screen.
 // Returns 1 when the character joined the cell before it.
-static int display_put_char(display_builder *b, int i, int next, int multi_row, int text_mode)
+static int display_put_char(display_builder *b, int i, int next, int multi_row, int text_mode, int *columns_out)
 {
     int c = static_cast<unsigned char>(laid_line[i]);
     int n = next - i;
@@ -341,10 +352,11 @@ static int display_put_char(display_builder *b, int i, int next, int multi_row, 
         }
         return 0;
     }
-    int columns = cells_char_columns(laid_line + i, n);
+    int columns = *columns_out;
+    if (columns < -1) *columns_out = columns = cells_char_columns(laid_line + i, n);
     if (columns == 0 && n <= CELL_MAX_BYTES) return display_put_zero_width(b, i, next);
     b->joinable = -1;
-    if (columns <= 0 || columns > display_width() || n > CELL_MAX_BYTES) {
+    if (columns <= 0 || columns > layout_width || n > CELL_MAX_BYTES) {
         // A control character, an invalid byte, or a character wider than
         // the whole row: each byte in octal, as bytes that are not text are.
         for (int k = i; k < next; k++) display_put_octal(b, static_cast<unsigned char>(laid_line[k]));
@@ -514,9 +526,12 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
 static int display_first_change(void)
 {
     int common = laid_length < qr_end ? laid_length : qr_end;
-    const int block = 4096;
     int i = 0;
-    while (i + block <= common && memcmp(laid_line + i, qr_line_buffer + i, block) == 0) i += block;
+    // Large stretches first, then smaller ones, then bytes.
+    static const int blocks[] = {4096, 64, 8};
+    for (int block : blocks)
+        while (i + block <= common && memcmp(laid_line + i, qr_line_buffer + i, static_cast<size_t>(block)) == 0)
+            i += block;
     while (i < common && laid_line[i] == qr_line_buffer[i]) i++;
     return i;
 }
@@ -541,7 +556,7 @@ static int display_restart_point(int from)
         }
     }
     if (q > 0) q = char_prev(laid_line, q);
-    while (q > 0 && laid_joined[q]) q = char_prev(laid_line, q);
+    while (q > 0 && (laid_flags[q] & LAID_JOINED)) q = char_prev(laid_line, q);
     return q;
 }
 
@@ -572,19 +587,128 @@ static display_builder display_builder_at(int from)
     return b;
 }
 
+// What the layout before this one knew about the line's characters: where
+// each began and how many columns it took.  Text that is laid out again,
+// after a change or past it, is the same text, and finding where its
+// characters end (the grapheme-cluster rules) is most of the cost of laying
+// it out; so for each character the earlier answer is taken when the bytes
+// of that character and of the one after it are the same as they were.
+// From a character boundary, where the next one lies depends on nothing
+// but those bytes.
+struct display_earlier {
+    int usable;          // the earlier layout was made with the same character rules
+    int length;          // the bytes it laid out
+    int line_end;        // the length of the line it laid out
+    int delta;           // how much longer the line is now
+    int change;          // the first byte that changed
+    // After an insertion the earlier bytes are read behind where the new
+    // text is laid out, which overwrites them: a copy of them is read.
+    const char *copy_bytes;
+    const unsigned char *copy_flags;
+    int copy_base, copy_end;
+    int verified;        // bytes of the line now before this are known to be the same
+    int verified_shift;  // as the earlier bytes this far from them
+};
+
+// Where the character at byte i (a boundary of the line now) ends, when
+// the earlier layout knew it: returns that end and sets *columns (or
+// leaves it when not kept); -1 when unknown.
+static int display_earlier_char(display_earlier *e, int i, int *columns)
+{
+    if (!e->usable) return -1;
+    int j = i < e->change ? i : i - e->delta;
+    if (j < 0) return -1;
+    // The earlier bytes and flags around j, read where they still are.
+    const char *bytes = laid_line;
+    const unsigned char *flags = laid_flags;
+    int limit = e->length;
+    if (e->copy_bytes != nullptr) {
+        if (j >= e->copy_base) {
+            bytes = e->copy_bytes - e->copy_base;
+            flags = e->copy_flags - e->copy_base;
+            limit = e->copy_end;
+        } else {
+            limit = e->copy_base;
+        }
+    }
+    if (j >= limit || !(flags[j] & LAID_START)) return -1;
+    int end = j + 1;
+    while (end < limit && !(flags[end] & LAID_START)) end++;
+    // Whether the character ends at end was decided by its own bytes and
+    // the code point after it (at most four bytes): those must be the same
+    // now.  Where the earlier line ended within them, the line now must end
+    // at the same place.
+    int need = end + 4;
+    if (need > limit) {
+        if (limit != e->length || e->length != e->line_end || i + (limit - j) != qr_end) return -1;
+        need = limit;
+    }
+    int length = need - j;
+    if (i + length > qr_end) return -1;
+    if (e->verified_shift != j - i || e->verified < i + length) {
+        // Compared a stretch at a time, so that most characters need no
+        // comparison of their own.
+        int block = length < 512 ? 512 : length;
+        if (j + block > limit) block = limit - j;
+        if (i + block > qr_end) block = qr_end - i;
+        if (block > length && memcmp(qr_line_buffer + i, bytes + j, static_cast<size_t>(block)) == 0) {
+            e->verified = i + block;
+        } else if (memcmp(qr_line_buffer + i, bytes + j, static_cast<size_t>(length)) == 0) {
+            e->verified = i + length;
+        } else {
+            return -1;
+        }
+        e->verified_shift = j - i;
+    }
+    int kept = flags[j] >> LAID_COLUMNS_SHIFT;
+    if (kept != 0) *columns = kept - 2;
+    return i + (end - j);
+}
+
 // Lays out the line's characters from index from on, the builder standing
 // where the image of that character begins.  Only what the screen needs
 // is laid out: once the point is laid out, laying out stops as soon as the
 // image holds row_margin rows below the point's row and index_margin cells
 // past the point's image index; the rest waits until it is needed
 // (display_lay_out_more).  With until_row not negative the point plays no
-// part: laying out stops once the image has rows past until_row.
-static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin)
+// part: laying out stops once the image has rows past until_row.  change
+// is the first byte that changed since the layout before (for taking the
+// characters' ends from it).
+static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin, int change)
 {
     long long need = static_cast<long long>(qr_end) + 1;
+    // What the earlier layout knew, before anything is overwritten.
+    display_earlier earlier = {};
+    static char *copy_bytes = nullptr;
+    static unsigned char *copy_flags = nullptr;
+    static int copy_capacity = 0, copy_flags_capacity = 0;
+    earlier.usable = layout_text_mode && laid_length > from;
+    earlier.length = laid_length;
+    earlier.line_end = laid_line_end;
+    earlier.delta = qr_end - laid_line_end;
+    earlier.change = change;
+    if (earlier.usable && earlier.delta > 0) {
+        // Laying out again from from overwrites the earlier layout there
+        // before the bytes it finds again further on (an insertion moved
+        // them) are read: those are read from a copy, which reaches as far
+        // as a screen of text is likely to need.
+        long long cells = static_cast<long long>(display_width()) * (screen_height > 0 ? screen_height + 2 : 2);
+        long long want = 2 * cells + 1024 + earlier.delta;
+        int base = from;
+        int end = laid_length - base < want ? laid_length : base + static_cast<int>(want);
+        display_grow_bytes(&copy_bytes, &copy_capacity, end - base);
+        copy_flags = static_cast<unsigned char *>(display_grow(copy_flags, &copy_flags_capacity, end - base, 1));
+        memcpy(copy_bytes, laid_line + base, static_cast<size_t>(end - base));
+        memcpy(copy_flags, laid_flags + base, static_cast<size_t>(end - base));
+        earlier.copy_bytes = copy_bytes;
+        earlier.copy_flags = copy_flags;
+        earlier.copy_base = base;
+        earlier.copy_end = end;
+    }
+
     display_grow_bytes(&laid_line, &laid_capacity, need);
     laid_index = static_cast<int *>(display_grow(laid_index, &laid_index_capacity, need, sizeof(int)));
-    laid_joined = static_cast<unsigned char *>(display_grow(laid_joined, &laid_joined_capacity, need, 1));
+    laid_flags = static_cast<unsigned char *>(display_grow(laid_flags, &laid_flags_capacity, need, 1));
     cell_line_source = laid_line;
 
     int through = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
@@ -613,7 +737,12 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
         int plain = c >= 32 && c != 127 && (!text_mode ? c < 128 || output_meta
                                                        : c < 128 && (i + 1 == qr_end ||
                                                                      static_cast<unsigned char>(line[i + 1]) < 128));
-        int next = plain || !text_mode ? i + 1 : char_next(line, qr_end, i);
+        int columns = -2;
+        int next = i + 1;
+        if (!plain && text_mode) {
+            next = display_earlier_char(&earlier, i, &columns);
+            if (next < 0) next = char_next(line, qr_end, i);
+        }
         if (through >= i && through < next) {
             stop_row = static_cast<long>(b.row) + row_margin;
             stop_index = static_cast<long>(b.out) + index_margin;
@@ -623,8 +752,8 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
         if (b.out >= display_cell_limit) break;
         if (b.out + room > image_capacity) display_grow_cells(&wanted_image, &image_capacity, static_cast<long long>(b.out) + room);
         laid_index[i] = b.out;
-        laid_joined[i] = 0;
         if (plain) {
+            laid_flags[i] = LAID_START | (3 << LAID_COLUMNS_SHIFT);
             laid_line[i] = static_cast<char>(c);
             b.joinable = b.out;
             b.joinable_start = i;
@@ -636,18 +765,24 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
             i++;
             continue;
         }
-        memcpy(laid_line + i, line + i, static_cast<size_t>(next - i));
+        for (int k = i; k < next; k++) laid_line[k] = line[k];
         int at = b.out;
-        int joined = display_put_char(&b, i, next, multi_row, text_mode);
-        for (int k = i; k < next; k++) {
+        int joined = display_put_char(&b, i, next, multi_row, text_mode, &columns);
+        unsigned char flags = joined ? LAID_JOINED : 0;
+        laid_index[i] = at;
+        laid_flags[i] = static_cast<unsigned char>(
+            flags | LAID_START |
+            (columns >= -1 && columns <= LAID_COLUMNS_MAX ? (columns + 2) << LAID_COLUMNS_SHIFT : 0));
+        for (int k = i + 1; k < next; k++) {
             laid_index[k] = at;
-            laid_joined[k] = static_cast<unsigned char>(joined);
+            laid_flags[k] = flags;
         }
         i = next;
     }
     laid_index[i] = b.out;
-    laid_joined[i] = 0;
+    laid_flags[i] = LAID_START;
     laid_length = i;
+    laid_line_end = qr_end;
     layout_partial = i < qr_end;
     if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
     wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
@@ -671,6 +806,7 @@ static void display_layout(int multi_row)
     int prompt_length = display_gather_prompt(marked, &prompt, &map, &hidden);
     int text_mode = display_text_mode();
 
+    layout_width = display_width();
     int same = layout_valid && prompt_length == laid_prompt_length && laid_width == display_width() &&
                laid_output_meta == (output_meta != 0) && laid_multi_row == multi_row &&
                laid_text_mode == text_mode && laid_utf8 == (utf8_mode != 0) &&
@@ -679,6 +815,10 @@ static void display_layout(int multi_row)
 
     display_builder b;
     int from;
+    int change;
+    // A layout made with other character rules tells nothing about where
+    // characters end now.
+    if (!layout_valid || laid_text_mode != text_mode || laid_utf8 != (utf8_mode != 0)) laid_length = 0;
     layout_multi_row = multi_row;
     layout_text_mode = text_mode;
     if (!same) {
@@ -705,10 +845,11 @@ static void display_layout(int multi_row)
         wanted_prompt_end = b.out;
         wanted_hidden_count = hidden;
         from = 0;
-        laid_length = 0;
+        change = display_first_change();
         image_unchanged_before = 0;
     } else {
-        from = display_restart_point(display_first_change());
+        change = display_first_change();
+        from = display_restart_point(change);
         b = display_builder_at(from);
         image_unchanged_before = b.out;
     }
@@ -723,7 +864,7 @@ static void display_layout(int multi_row)
     } else if (screen_height > 0) {
         row_margin = screen_height;
     }
-    display_lay_out(b, from, -1, row_margin, index_margin);
+    display_lay_out(b, from, -1, row_margin, index_margin, change);
 }
 
 // Lays out the rest of a layout that stopped short, as far as row
@@ -736,7 +877,8 @@ static void display_lay_out_more(int until_row)
     // no width at that point to the cell before it: start one character
     // earlier, as after a change.
     int from = display_restart_point(laid_length);
-    display_lay_out(display_builder_at(from), from, until_row, 0, 0);
+    layout_width = laid_width;
+    display_lay_out(display_builder_at(from), from, until_row, 0, 0, laid_length);
 }
 
 // The wanted image's rows and the cursor's place in it.
@@ -1196,7 +1338,7 @@ void rub_out_at_end(int count)
     if (display_one_row_form && shown_image[row_start + cursor_col].kind != CELL_END) return;
     // The columns erased must be the whole of what the characters deleted
     // at the end showed, and nothing else: as the last layout put them.
-    if (!layout_valid || layout_partial || qr_end < 0 || qr_end >= laid_length || laid_joined[qr_end] ||
+    if (!layout_valid || layout_partial || qr_end < 0 || qr_end >= laid_length || (laid_flags[qr_end] & LAID_JOINED) ||
         (layout_text_mode && !char_is_boundary(laid_line, laid_length, qr_end)) ||
         wanted_end - laid_index[qr_end] != count)
         return;
