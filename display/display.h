@@ -15,7 +15,7 @@
 extern char *prompt_tail;            // last line of the prompt, markers removed
 extern char *prompt_head;            // lines before it, null when none
 extern int prompt_tail_width;        // visible columns of prompt_tail
-extern int prompt_head_width;        // visible bytes of prompt_head (newlines count)
+extern int prompt_head_width;        // visible columns of prompt_head (newlines count one)
 extern int prompt_tail_last_hidden;  // index of the last byte of the latest hidden run
 // One byte per byte of prompt_tail, 1 where it takes no column, then
 // PROMPT_MAP_END; null when every byte of the tail is visible.  The end mark
