@@ -101,7 +101,9 @@ std::string random_text(int length)
             // a wide character fills its row from the first column (the
             // cursor did not move), which terminals do not: a screen of two
             // columns gets no wide characters.
-            if (driver.pc->cols <= 2 && piece >= 4 && piece <= 9) piece = driver.pick(4);
+            // (A sequence cut short, followed by a continuation byte, makes
+            // a wide character too.)
+            if (driver.pc->cols <= 2 && ((piece >= 4 && piece <= 9) || piece == 16)) piece = driver.pick(4);
             s += kUtf8Pieces[piece];
             continue;
         }
@@ -118,12 +120,14 @@ std::string random_text(int length)
             s += '\n';
         else if (k < 93)
             s += '\177';
-        else if (driver.pc->utf8)
+        else if (driver.pc->utf8) {
             // Loose bytes from 128 up would make any character with their
             // neighbours, some of which terminals measure differently;
             // UTF-8 runs take their bytes that are not text from the pieces.
-            s += kUtf8Pieces[14 + driver.pick(6)];
-        else
+            int piece = 14 + driver.pick(6);
+            if (driver.pc->cols <= 2 && piece == 16) piece = 15;
+            s += kUtf8Pieces[piece];
+        } else
             // C1 codes are controls to a terminal even when written as
             // themselves, so output-meta runs use printable high bytes.
             s += static_cast<char>(driver.output_meta_on ? 160 + driver.pick(96) : 128 + driver.pick(128));
@@ -211,14 +215,18 @@ std::string line_now()
     return std::string(qr_line_buffer, qr_end);
 }
 
-// Where an edit at byte at may cut the line: in UTF-8 runs only between
-// characters, so that an edit never splices the bytes of two characters
-// into a third one (which could be one that terminals measure differently
-// from each other); elsewhere anywhere.
+// Where an edit at byte at may cut the line: in UTF-8 runs only where a
+// run of bytes from 128 up begins, so that an edit never splices bytes of
+// two characters (or of bytes that are not text) into a new character,
+// which could be one that terminals measure differently from each other;
+// elsewhere anywhere.
 int cut_point(int at)
 {
     if (!driver.pc->utf8) return at;
-    return char_start(qr_line_buffer, qr_end, at);
+    while (at > 0 && at < qr_end && static_cast<unsigned char>(qr_line_buffer[at]) >= 0x80 &&
+           static_cast<unsigned char>(qr_line_buffer[at - 1]) >= 0x80)
+        at--;
+    return at;
 }
 
 // One random edit, as a bound command would make it.
