@@ -85,7 +85,10 @@ void insert_screen_chars(const display_cell *cells, int count)
 void delete_screen_chars(int count)
 {
     if (count > screen_width) return;
-    if (display_has(term_delete_chars)) {
+    // The one-character form when it is shorter than the counted one.
+    if (display_has(term_delete_chars) &&
+        !(display_has(term_delete_char) &&
+          count * display_cost(term_delete_char) <= display_cost(tgoto(term_delete_chars, count, count)))) {
         tputs(tgoto(term_delete_chars, count, count), count, output_char);
     } else if (display_has(term_delete_char)) {
         for (int i = 0; i < count; i++) output_capability(term_delete_char);
@@ -250,6 +253,115 @@ static void display_write_first_char(display_cell *old_text, const display_cell 
     for (; k < old_length && old_text[k].kind == CELL_WIDE; k++) old_text[k].kind = CELL_BROKEN;
 }
 
+// Bytes that writing count cells sends.
+static int display_cells_cost(const display_cell *cells, int count)
+{
+    int cost = 0;
+    for (int i = 0; i < count; i++)
+        if (cells[i].kind == CELL_TEXT || cells[i].kind == CELL_HIDDEN)
+            cost += cells[i].length + ((cells[i].flags & CELL_SPACE_BASE) ? 1 : 0);
+    return cost;
+}
+
+// Bytes that opening count columns costs, or -1 when the terminal cannot.
+static int display_insert_cost(int count)
+{
+    if (!term_can_insert) return -1;
+    if (term_insert_chars != nullptr) return display_cost(tgoto(term_insert_chars, 0, count));
+    return display_cost(term_insert_mode_begin) + count * display_cost(term_insert_char) +
+           display_cost(term_insert_mode_end);
+}
+
+// Bytes that deleting count columns costs, or -1 when the terminal cannot.
+static int display_delete_cost(int count)
+{
+    if (count > screen_width) return -1;
+    int best = -1;
+    if (display_has(term_delete_chars)) best = display_cost(tgoto(term_delete_chars, count, count));
+    if (display_has(term_delete_char) && (best < 0 || count * display_cost(term_delete_char) < best))
+        best = count * display_cost(term_delete_char);
+    return best;
+}
+
+// Bytes that moving right on the row from col to target costs at best.
+static int display_right_cost(int col, int target, const display_cell *text)
+{
+    int best = display_cells_cost(text + col, target - col);
+    if (display_has(term_cursor_right_n)) {
+        int cost = display_cost(display_with_count(term_cursor_right_n, target - col));
+        if (cost < best) best = cost;
+    }
+    if (display_has(term_column_address)) {
+        int cost = display_cost(display_with_count(term_column_address, target));
+        if (cost < best) best = cost;
+    }
+    return best;
+}
+
+// A row whose cells from first on moved along by a few columns, the ones at
+// its end falling off the edge or coming in from the row below (a key in the
+// middle of a line over many rows does that to every row after it): instead
+// of writing the row again from first, the terminal inserts or deletes the
+// columns and only the cells that came in are written, when that costs less.
+// The cursor stands at first.  Returns 1 when the row was brought over.
+static int display_shift_row(const display_cell *old_text, const display_cell *new_text, int first, int old_end,
+                             int new_end, int hidden)
+{
+    // Cells pushed past the row's last column by an insertion must fall off
+    // the terminal's edge; without automatic margins that edge is one
+    // column further, where nothing of the line may show.  Indexes count
+    // the hidden prompt bytes before first, columns do not.
+    int edge = (term_autowrap ? screen_width : screen_width + 1) + hidden;
+    int rewrite = display_cells_cost(new_text + first, new_end - first);
+    const int most = 16;
+    for (int shift = 1; shift <= most; shift++) {
+        // Inserted: the old cells from first on stand shift columns later.
+        if (first + shift <= new_end && (old_end + shift <= new_end || new_end >= edge)) {
+            int same = new_end - first - shift;
+            if (same > old_end - first) same = old_end - first;
+            int k = 0;
+            while (k < same && cells_equal(&old_text[first + k], &new_text[first + shift + k])) k++;
+            int splits = 0;
+            if (term_insert_chars == nullptr && display_has(term_insert_mode_begin))
+                for (int c = first + 1; c < first + shift && !splits; c++) splits = new_text[c].kind == CELL_WIDE;
+            int insert = display_insert_cost(shift);
+            if (k == same && first + shift + same == new_end && insert >= 0 && !splits &&
+                new_text[first + shift].kind != CELL_WIDE) {
+                int cost = insert + display_cells_cost(new_text + first, shift);
+                if (cost < rewrite) {
+                    insert_screen_chars(new_text + first, shift);
+                    cursor_col += shift;
+                    return 1;
+                }
+            }
+        }
+        // Deleted: the old cells from first + shift on stand at first, and
+        // none of them is left past the new row's end.
+        if (first + shift <= old_end && old_end - shift <= new_end) {
+            int same = old_end - first - shift;
+            if (same > new_end - first) same = new_end - first;
+            int k = 0;
+            while (k < same && cells_equal(&old_text[first + shift + k], &new_text[first + k])) k++;
+            int remove = display_delete_cost(shift);
+            if (k == same && remove >= 0 && old_text[first + shift].kind != CELL_WIDE) {
+                int at = first + same;
+                int cost = remove + display_right_cost(first, at, new_text) +
+                           display_cells_cost(new_text + at, new_end - at);
+                if (cost < rewrite) {
+                    delete_screen_chars(shift);
+                    display_move_to_column(at, new_text);
+                    if (new_end > at) {
+                        cells_write(new_text + at, new_end - at);
+                        cursor_col = new_end;
+                    }
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
 void update_row(display_cell *old_text, const display_cell *new_text, int row, int old_length, int new_length,
                 int last_row)
 {
@@ -343,6 +455,14 @@ void update_row(display_cell *old_text, const display_cell *new_text, int row, i
     int d = (new_last - first) - (old_last - first);
     if (old_hidden != h) d += old_hidden - h;
     int n = new_end - first;
+
+    // No common tail: the row may have moved along as a whole.  Hidden
+    // prompt bytes do not move with the columns, so rows with any from
+    // first on are left to the plain ways.
+    if (old_last == old_end && new_last == new_end && n > 0 && h == old_hidden && (h == 0 || first >= drawn_prompt_end) &&
+        (old_hidden == 0 || first >= display_screen_prompt_end(row)) &&
+        display_shift_row(old_text, new_text, first, old_end, new_end, h))
+        return;
 
     if (d > 0) {
         int adds_lines = row >= shown_last_row && last_row > shown_last_row;
