@@ -29,6 +29,36 @@ static int suggestion_live = 0;
 // 1 when the last refresh gave the display a suggestion to draw.
 static int suggestion_drawn = 0;
 
+// A text the history had no suggestion for (allocated, not NUL-terminated),
+// with the index's generation then: no longer line that starts with it can
+// have one either, so typing on after it needs no lookup.
+static char *fruitless_text = nullptr;
+static int fruitless_length = 0;
+static int fruitless_capacity = 0;
+static unsigned long fruitless_generation = 0;
+static int fruitless_known = 0;
+
+// True when the history is known to have nothing for the line as it stands.
+static int suggestion_known_fruitless(void)
+{
+    return fruitless_known && fruitless_generation == suggestion_index_generation() && qr_end >= fruitless_length &&
+           memcmp(fruitless_text, qr_line_buffer, static_cast<size_t>(fruitless_length)) == 0;
+}
+
+// Remembers that the history has nothing for the line as it stands.
+static void suggestion_note_fruitless(void)
+{
+    if (qr_end > fruitless_capacity) {
+        fruitless_capacity = qr_end + qr_end / 2 + 16;
+        free(fruitless_text);
+        fruitless_text = static_cast<char *>(xmalloc(static_cast<size_t>(fruitless_capacity)));
+    }
+    memcpy(fruitless_text, qr_line_buffer, static_cast<size_t>(qr_end));
+    fruitless_length = qr_end;
+    fruitless_generation = suggestion_index_generation();
+    fruitless_known = 1;
+}
+
 // Forgets the suggestion.
 static void suggestion_forget(void)
 {
@@ -70,8 +100,12 @@ static void suggestion_find(void)
         suggestion_adopt(line, static_cast<int>(length));
         return;
     }
+    if (suggestion_known_fruitless()) return;
     const history_entry *entry = suggestion_index_newest(qr_line_buffer, qr_end);
-    if (entry == nullptr) return;
+    if (entry == nullptr) {
+        suggestion_note_fruitless();
+        return;
+    }
     size_t length = strlen(entry->line);
     if (length > static_cast<size_t>(INT_MAX - 1)) return;
     suggestion_adopt(xstrndup(entry->line, length), static_cast<int>(length));

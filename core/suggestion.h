@@ -36,6 +36,10 @@ void suggestion_withdraw(void);
 // and goes on past them; null when there is none.  The index is built at
 // the first call and kept in step with the list from then on.
 const history_entry *suggestion_index_newest(const char *text, int length);
+// A number that changes whenever the list changes after a lookup (or the
+// index is built or discarded): an answer found under one number holds as
+// long as the number stays.
+unsigned long suggestion_index_generation(void);
 // Forgets the index and stops following the list (for tests and for a
 // library that wants its memory back); the next lookup builds it again.
 void suggestion_index_discard(void);

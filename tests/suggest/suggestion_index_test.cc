@@ -119,6 +119,26 @@ TEST(SuggestionIndex, AgreesWithAScanOfTheListOverRandomChanges)
         if (!run_seed(seed, 600)) break;
 }
 
+TEST(SuggestionIndex, ALargeHistoryBuiltAtOnce)
+{
+    // Long shared beginnings, texts that are beginnings of others, many
+    // equal texts and bytes above 127: what the sort that builds the index
+    // meets in a real history, in numbers large enough for all its paths.
+    std::mt19937 random(99);
+    static const char *const heads[] = {"git commit -m '", "git checkout ", "cd /home/user/src/", "", "\xc3\xa9"};
+    for (int i = 0; i < 6000; i++) {
+        std::string line = heads[random() % 5];
+        int tail = static_cast<int>(random() % 6);
+        for (int k = 0; k < tail; k++) line += "ab\xff"[random() % 3];
+        add_history(line.c_str());
+    }
+    std::mt19937 pick(5);
+    for (int k = 0; k < 3000; k++) {
+        std::string text = random_text(pick);
+        ASSERT_EQ(suggestion_index_newest(text.c_str(), static_cast<int>(text.size())), scan_newest(text)) << text;
+    }
+}
+
 TEST(SuggestionIndex, EdgesOfTheRun)
 {
     const char *lines[] = {"ab", "abc", "ab", "abd", "b", "a\xff", "a", "\xc3\xa9t\xc3\xa9", "abc"};
