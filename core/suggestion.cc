@@ -28,6 +28,8 @@ static int typed_length = 0;
 static int suggestion_live = 0;
 // 1 when the last refresh gave the display a suggestion to draw.
 static int suggestion_drawn = 0;
+// 1 from the start of a command to the refresh after it.
+static int suggestion_hidden = 0;
 
 // A text the history had no suggestion for (allocated, not NUL-terminated),
 // with the index's generation then: no longer line that starts with it can
@@ -145,11 +147,13 @@ void suggestion_refresh(void)
     else
         display_set_suggestion(nullptr, 0);
     suggestion_drawn = suggestion_live;
+    suggestion_hidden = 0;
 }
 
 void suggestion_hide(void)
 {
     display_set_suggestion(nullptr, 0);
+    suggestion_hidden = 1;
 }
 
 // True when the suggestion may be taken now by command: command is what
@@ -204,9 +208,15 @@ int suggestion_take_words(command_fn command, int key, int count)
     return 1;
 }
 
+void suggestion_show_again(void)
+{
+    if (suggestion_hidden || !suggestion_live) return;
+    display_set_suggestion(suggested_line + typed_length, suggested_length - typed_length);
+    suggestion_drawn = 1;
+}
+
 void suggestion_withdraw(void)
 {
-    suggestion_forget();
     display_set_suggestion(nullptr, 0);
     if (!suggestion_drawn) return;
     suggestion_drawn = 0;

@@ -26,9 +26,14 @@ int suggestion_take_all(command_fn command, int key);
 // as forward-word does at the end; returns 1 when it took any text.  The
 // same rule about the caller holds.
 int suggestion_take_words(command_fn command, int key, int count);
-// The line is being accepted: a suggestion still drawn is taken off the
-// screen by one more redisplay, so that the accepted line stands alone.
+// The line is being accepted, or left for the host (a suspension, a signal
+// that reaches it): a suggestion still drawn is taken off the screen by one
+// more redisplay, so that the line stands alone on it.  The suggestion stays
+// known; the next refresh shows it again if the line goes on.
 void suggestion_withdraw(void);
+// The line is drawn again after it was left (suspended and resumed): the
+// suggestion withdrawn comes back with it, unless a command was running.
+void suggestion_show_again(void);
 
 // ---- The index of history lines ---------------------------------------------------
 
