@@ -258,8 +258,8 @@ static bool index_sort_before(const index_sort_item &a, const index_sort_item &b
 // by text, then age.  Histories share long beginnings ("git commit -m"),
 // which whole-text comparisons would read again at every step; this sort
 // splits on one byte at a time instead, each byte read once per level.
-// Below a few items, or past a depth of splits on the same level (a
-// pathological order), whole-text comparisons take over.
+// Below a few items, or past 64 nested splits (a pathological order),
+// whole-text comparisons take over, whose worst case is bounded.
 static void index_sort(index_sort_item *items, int n, size_t depth, int budget)
 {
     while (n > 1) {
