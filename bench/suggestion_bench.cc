@@ -30,9 +30,9 @@ const int history_entries = 100000;
 std::string random_command(std::mt19937 &random)
 {
     static const char *const commands[] = {
-        "git commit -m 'fix %u'",  "git checkout feature/%u", "make -j%u target%u", "cd /src/project%u/module%u",
-        "ssh host%u.example.org",  "grep -rn pattern%u src/", "ls -la /var/log/app%u", "python3 run.py --seed %u %u",
-        "vim src/file%u.c",        "docker run image:%u",     "kill -9 %u",           "echo %u %u",
+        "vc commit -m 'fix %u'",   "vc checkout feature/%u",  "make -j%u target%u",   "cd /src/project%u/module%u",
+        "connect host%u.example.org", "grep -rn pattern%u src/", "ls -la /var/log/app%u", "run --seed %u %u",
+        "edit src/file%u.c",       "deploy image:%u",         "kill -9 %u",           "echo %u %u",
     };
     char line[128];
     const char *format = commands[random() % (sizeof commands / sizeof commands[0])];

@@ -255,7 +255,7 @@ static bool index_sort_before(const index_sort_item &a, const index_sort_item &b
 }
 
 // Sorts items (n of them, their texts agreeing on the first depth bytes)
-// by text, then age.  Histories share long beginnings ("git commit -m"),
+// by text, then age.  Histories share long beginnings ("cd /home/user/"),
 // which whole-text comparisons would read again at every step; this sort
 // splits on one byte at a time instead, each byte read once per level.
 // Below a few items, or past 64 nested splits (a pathological order),

@@ -125,7 +125,7 @@ TEST(SuggestionIndex, ALargeHistoryBuiltAtOnce)
     // equal texts and bytes above 127: what the sort that builds the index
     // meets in a real history, in numbers large enough for all its paths.
     std::mt19937 random(99);
-    static const char *const heads[] = {"git commit -m '", "git checkout ", "cd /home/user/src/", "", "\xc3\xa9"};
+    static const char *const heads[] = {"vc commit -m '", "vc checkout ", "cd /home/user/src/", "", "\xc3\xa9"};
     for (int i = 0; i < 6000; i++) {
         std::string line = heads[random() % 5];
         int tail = static_cast<int>(random() % 6);

@@ -58,7 +58,7 @@ void suggestions_on()
 }
 
 const std::initializer_list<const char *> kHistory = {
-    "git status", "ls -l", "git commit -m fix", "grep foo",
+    "gen status", "ls -l", "gen commit -m fix", "grep foo",
 };
 
 TEST(Suggestions, TheNewestLineStartingWithTheTypedTextIsSuggested)
@@ -67,16 +67,16 @@ TEST(Suggestions, TheNewestLineStartingWithTheTypedTextIsSuggested)
     suggestions_on();
     Session s;
     KeyLog log(s);
-    LineResult r = s.read_line("> ", "git sx" + DEL + RET);
-    EXPECT_EQ(r.line, "git s");
+    LineResult r = s.read_line("> ", "gen sx" + DEL + RET);
+    EXPECT_EQ(r.line, "gen s");
     // Before each key: nothing on the empty line, then the newest match of
     // each longer text; an entry equal to the text suggests nothing.
     std::vector<std::string> expected = {
-        "", "rep foo", "t commit -m fix", " commit -m fix", "commit -m fix", "tatus", "", "tatus",
+        "", "rep foo", "n commit -m fix", " commit -m fix", "commit -m fix", "tatus", "", "tatus",
     };
     EXPECT_EQ(log.suggestions, expected);
     // The line never holds the suggestion.
-    std::vector<std::string> lines = {"", "g", "gi", "git", "git ", "git s", "git sx", "git s"};
+    std::vector<std::string> lines = {"", "g", "ge", "gen", "gen ", "gen s", "gen sx", "gen s"};
     EXPECT_EQ(log.lines, lines);
     // Accepting takes it away for good.
     EXPECT_EQ(shown(), "");
@@ -84,12 +84,12 @@ TEST(Suggestions, TheNewestLineStartingWithTheTypedTextIsSuggested)
 
 TEST(Suggestions, AnEntryEqualToTheLineOrNoEntryGivesNone)
 {
-    add_lines({"git", "make"});
+    add_lines({"gen", "make"});
     suggestions_on();
     Session s;
     KeyLog log(s);
-    s.read_line("> ", "git" + RET);
-    EXPECT_EQ(log.suggestions, (std::vector<std::string>{"", "it", "t", ""}));
+    s.read_line("> ", "gen" + RET);
+    EXPECT_EQ(log.suggestions, (std::vector<std::string>{"", "en", "n", ""}));
     log.suggestions.clear();
     s.read_line("> ", "x" + RET);
     EXPECT_EQ(log.suggestions, (std::vector<std::string>{"", ""}));
@@ -100,8 +100,8 @@ TEST(Suggestions, OffByDefault)
     add_lines(kHistory);
     Session s;
     KeyLog log(s);
-    LineResult r = s.read_line("> ", "git s" + RIGHT + RET);
-    EXPECT_EQ(r.line, "git s");
+    LineResult r = s.read_line("> ", "gen s" + RIGHT + RET);
+    EXPECT_EQ(r.line, "gen s");
     EXPECT_EQ(r.bells, 1);  // forward-char at the end, as without suggestions
     for (const std::string &suggestion : log.suggestions) EXPECT_EQ(suggestion, "");
 }
@@ -143,31 +143,31 @@ TEST(Suggestions, KeysThatTakeIt)
     add_lines(kHistory);
     suggestions_on();
     expect_suggestion_cases({
-        {"Right takes all", "git s" + RIGHT, "git status"},
-        {"C-f takes all", "git s" + C('f'), "git status"},
-        {"C-e takes all", "git s" + C('e'), "git status"},
-        {"a count changes nothing", "git s" + M("3") + RIGHT, "git status"},
-        {"M-f takes a word", "git c" + M('f'), "git commit"},
-        {"M-f again takes the next", "git c" + M('f') + M('f'), "git commit -m"},
-        {"M-f with a count takes that many", "git c" + M("2") + M('f'), "git commit -m"},
-        {"M-f with a huge count takes the rest", "git c" + M("999") + M('f'), "git commit -m fix"},
-        {"M-f from a blank takes the blank and a word", "git" + M('f'), "git commit"},
-        {"M-f then Right takes the rest", "git c" + M('f') + RIGHT, "git commit -m fix"},
-        {"undo takes back only what was taken", "git s" + RIGHT + C('_'), "git s"},
+        {"Right takes all", "gen s" + RIGHT, "gen status"},
+        {"C-f takes all", "gen s" + C('f'), "gen status"},
+        {"C-e takes all", "gen s" + C('e'), "gen status"},
+        {"a count changes nothing", "gen s" + M("3") + RIGHT, "gen status"},
+        {"M-f takes a word", "gen c" + M('f'), "gen commit"},
+        {"M-f again takes the next", "gen c" + M('f') + M('f'), "gen commit -m"},
+        {"M-f with a count takes that many", "gen c" + M("2") + M('f'), "gen commit -m"},
+        {"M-f with a huge count takes the rest", "gen c" + M("999") + M('f'), "gen commit -m fix"},
+        {"M-f from a blank takes the blank and a word", "gen" + M('f'), "gen commit"},
+        {"M-f then Right takes the rest", "gen c" + M('f') + RIGHT, "gen commit -m fix"},
+        {"undo takes back only what was taken", "gen s" + RIGHT + C('_'), "gen s"},
         {"typing after taking", "ls" + RIGHT + "a", "ls -la"},
         {"nothing to take: the bell as before", "zzz" + RIGHT, "zzz", 1},
         {"a whole entry: nothing more to take", "ls -l" + RIGHT, "ls -l", 1},
         // Off the end there is no suggestion: the first key comes back to
         // the end, the second takes what is then shown.
-        {"Right back to the end", "git s" + C('b') + RIGHT, "git s"},
-        {"then Right takes", "git s" + C('b') + RIGHT + RIGHT, "git status"},
-        {"C-e from the start moves only", "git s" + C('a') + C('e'), "git s"},
-        {"C-e at the end again takes", "git s" + C('a') + C('e') + C('e'), "git status"},
+        {"Right back to the end", "gen s" + C('b') + RIGHT, "gen s"},
+        {"then Right takes", "gen s" + C('b') + RIGHT + RIGHT, "gen status"},
+        {"C-e from the start moves only", "gen s" + C('a') + C('e'), "gen s"},
+        {"C-e at the end again takes", "gen s" + C('a') + C('e') + C('e'), "gen status"},
         // Commands that move with the motions for themselves take nothing.
-        {"kill-word at the end", "git s" + M('d'), "git s"},
-        {"capitalize-word at the end", "git s" + M('c'), "git s"},
-        {"delete-char with a count", "git s" + M("2") + C('d'), "git s", 1},
-        {"M-b leaves it", "git s" + M('b'), "git s"},
+        {"kill-word at the end", "gen s" + M('d'), "gen s"},
+        {"capitalize-word at the end", "gen s" + M('c'), "gen s"},
+        {"delete-char with a count", "gen s" + M("2") + C('d'), "gen s", 1},
+        {"M-b leaves it", "gen s" + M('b'), "gen s"},
     });
 }
 
@@ -201,21 +201,21 @@ char *recording_hook(const char *line, int length)
 TEST(Suggestions, TypingWhatTheSuggestionSaysKeepsItAnythingElseFindsItAgain)
 {
     HookLog hooks;
-    hooks.answer = "git status --short";
+    hooks.answer = "gen status --short";
     hook_log = &hooks;
     qr_suggestion_hook = recording_hook;
     suggestions_on();
     Session s;
     KeyLog log(s);
-    LineResult r = s.read_line("> ", "gitx" + DEL + " s" + C('b') + C('f') + "t" + RET);
-    EXPECT_EQ(r.line, "git st");
-    // Asked for "g"; "i" and "t" agree; "x" does not; the rubout asks
+    LineResult r = s.read_line("> ", "genx" + DEL + " s" + C('b') + C('f') + "t" + RET);
+    EXPECT_EQ(r.line, "gen st");
+    // Asked for "g"; "e" and "n" agree; "x" does not; the rubout asks
     // again; " " and "s" agree; C-b leaves the end, C-f comes back and asks
     // again; "t" agrees.
-    std::vector<std::string> calls = {"g", "gitx", "git", "git s"};
+    std::vector<std::string> calls = {"g", "genx", "gen", "gen s"};
     EXPECT_EQ(hooks.calls, calls);
     std::vector<std::string> expected = {
-        "", "it status --short", "t status --short", " status --short", "", " status --short",
+        "", "en status --short", "n status --short", " status --short", "", " status --short",
         "status --short", "tatus --short", "", "tatus --short", "atus --short",
     };
     EXPECT_EQ(log.suggestions, expected);
@@ -234,14 +234,14 @@ TEST(Suggestions, TheHooksLineTakesThePlaceOfTheHistorys)
         std::string keys;
         std::string line;
     } cases[] = {
-        {"git push", "git" + RIGHT, "git push"},
+        {"gen push", "gen" + RIGHT, "gen push"},
         // A line that does not start with the typed text is ignored, and so
         // is one that adds nothing; no answer means no suggestion, even
         // with a history that has one.
-        {"got push", "git" + RIGHT, "git"},
-        {"git", "git" + RIGHT, "git"},
-        {"gi", "git" + RIGHT, "git"},
-        {"", "git s" + RIGHT, "git s"},
+        {"got push", "gen" + RIGHT, "gen"},
+        {"gen", "gen" + RIGHT, "gen"},
+        {"ge", "gen" + RIGHT, "gen"},
+        {"", "gen s" + RIGHT, "gen s"},
     };
     for (const Case &c : cases) {
         hooks.answer = c.answer;
@@ -275,8 +275,8 @@ TEST(Suggestions, NotShownWhileSearching)
     KeyLog log(s);
     // A search for "l", given up with C-g: the line comes back, and with it
     // the suggestion.
-    LineResult r = s.read_line("> ", "git s" + C('r') + "l" + C('g') + RET);
-    EXPECT_EQ(r.line, "git s");
+    LineResult r = s.read_line("> ", "gen s" + C('r') + "l" + C('g') + RET);
+    EXPECT_EQ(r.line, "gen s");
     ASSERT_EQ(log.suggestions.size(), 9u);
     EXPECT_EQ(log.suggestions[5], "tatus");  // before C-r
     EXPECT_EQ(log.suggestions[6], "");       // searching
@@ -307,8 +307,8 @@ TEST(Suggestions, ShownWhileInsertingInViButNotInCommandMode)
     Session s;
     KeyLog log(s);
     // Insert, leave for command mode, append at the end again.
-    LineResult r = s.read_line("> ", "git s" + ESC + "A" + RET);
-    EXPECT_EQ(r.line, "git s");
+    LineResult r = s.read_line("> ", "gen s" + ESC + "A" + RET);
+    EXPECT_EQ(r.line, "gen s");
     ASSERT_EQ(log.suggestions.size(), 8u);
     EXPECT_EQ(log.suggestions[5], "tatus");  // inserting
     EXPECT_EQ(log.suggestions[6], "");       // command mode
@@ -341,16 +341,16 @@ TEST(Suggestions, EveryChangeToTheHistoryIsSeen)
 
 TEST(Suggestions, EditingARecalledLineSuggestsFromTheOthers)
 {
-    add_lines({"cargo build --release", "cargo test"});
+    add_lines({"pack build --release", "pack test"});
     suggestions_on();
     Session s;
-    // Up recalls "cargo test" with the point at its end; nothing longer
-    // starts with it.  Rubbing out back to "cargo " suggests the newest
+    // Up recalls "pack test" with the point at its end; nothing longer
+    // starts with it.  Rubbing out back to "pack " suggests the newest
     // line starting with that, which is the recalled line itself.
     LineResult r = s.read_line("> ", UP + DEL + DEL + DEL + DEL + "b" + RIGHT + RET);
-    EXPECT_EQ(r.line, "cargo build --release");
+    EXPECT_EQ(r.line, "pack build --release");
     // The recalled entry keeps its text.
-    EXPECT_STREQ(history_get(history_base + 1)->line, "cargo test");
+    EXPECT_STREQ(history_get(history_base + 1)->line, "pack test");
 }
 
 }  // namespace
