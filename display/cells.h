@@ -28,8 +28,9 @@ enum {
     CELL_IN_LINE = 2,     // the bytes are in the line as laid out, at offset data
     CELL_IN_PROMPT = 4,   // in the prompt as laid out
     CELL_IN_STORE = 8,    // in the store of the shown image
+    CELL_IN_SUGGESTION = 16,  // in the text shown after the line
 };
-#define CELL_SOURCES (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_STORE)
+#define CELL_SOURCES (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_STORE | CELL_IN_SUGGESTION)
 #define CELL_INLINE_BYTES 4
 // The most bytes one cell holds: a character of many code points, and the
 // zero-width characters joined to it, stop here.
@@ -51,6 +52,7 @@ static_assert(sizeof(display_cell) == 8, "a cell is compared as one 64-bit word"
 // redisplay sets the first two whenever they move.
 extern const char *cell_line_source;
 extern const char *cell_prompt_source;
+extern const char *cell_suggestion_source;
 extern char *cell_store;
 
 // The bytes of a cell (its length in cell->length).
@@ -59,6 +61,7 @@ static inline const char *cell_bytes(const display_cell *cell)
     if (cell->flags & CELL_IN_LINE) return cell_line_source + cell->data;
     if (cell->flags & CELL_IN_PROMPT) return cell_prompt_source + cell->data;
     if (cell->flags & CELL_IN_STORE) return cell_store + cell->data;
+    if (cell->flags & CELL_IN_SUGGESTION) return cell_suggestion_source + cell->data;
     return reinterpret_cast<const char *>(&cell->data);
 }
 
@@ -121,8 +124,16 @@ static inline int cell_is_continuation(const display_cell *cell)
 }
 
 // Writes the bytes of count cells to the terminal (the end cell and the
-// later columns of wide characters write nothing).
+// later columns of wide characters write nothing), each in its style: the
+// attributes change only where the style does, and stay on after the last
+// cell until cells_plain.
 void cells_write(const display_cell *cells, int count);
+// Turns the attributes off when a style is on: before blanking, inserting
+// or deleting columns, and before the terminal is left to anyone else.
+void cells_plain(void);
+// The same before the cursor moves, on a terminal that cannot move with
+// attributes on ("ms").
+void cells_plain_for_motion(void);
 
 // The number of cells from cells up to the first end cell, at most limit.
 int cells_length(const display_cell *cells, int limit);

@@ -42,6 +42,7 @@ static const char *display_with_count(const char *capability, int count)
 void carriage_return(void)
 {
     if (term_carriage_return != nullptr) {
+        cells_plain_for_motion();
         output_capability(term_carriage_return);
         cursor_col = 0;
     }
@@ -50,6 +51,8 @@ void carriage_return(void)
 void write_spaces(int count)
 {
     if (count <= 0) return;
+    // Blanks are plain, whatever was written before them.
+    cells_plain();
     static const char spaces[] = "                                ";
     int left = count;
     while (left > 0) {
@@ -62,6 +65,8 @@ void write_spaces(int count)
 
 void clear_to_end_of_row(int count)
 {
+    // A terminal may clear in the attributes in force.
+    cells_plain();
     if (term_clear_eol != nullptr)
         output_capability(term_clear_eol);
     else if (count != 0)
@@ -70,6 +75,8 @@ void clear_to_end_of_row(int count)
 
 void insert_screen_chars(const display_cell *cells, int count)
 {
+    // The columns opened may take the attributes in force.
+    cells_plain();
     if (term_insert_chars != nullptr) {
         output_capability(tgoto(term_insert_chars, 0, count));
         cells_write(cells, count);
@@ -85,6 +92,7 @@ void insert_screen_chars(const display_cell *cells, int count)
 void delete_screen_chars(int count)
 {
     if (count > screen_width) return;
+    cells_plain();
     // The one-character form when it is shorter than the counted one.
     if (display_has(term_delete_chars) &&
         !(display_has(term_delete_char) &&
@@ -112,6 +120,7 @@ void move_cursor_to_row(int row)
     // A row that has scrolled away cannot be reached; the cursor stays where
     // it is rather than land on some other row while the record says it did.
     if (cursor_row == row || row < display_top_row()) return;
+    cells_plain_for_motion();
     if (row > cursor_row) {
         // A newline keeps the column on a terminal that does not return
         // the carriage with it; from the first column none is needed.
@@ -168,6 +177,7 @@ static int display_move_by_capability(int col)
         if (cost < best) best = cost, choice = 3;
     }
     if (choice == 0) return 0;
+    cells_plain_for_motion();
     if (choice == 1) output_capability(display_with_count(term_cursor_right_n, col - cursor_col));
     if (choice == 2) {
         output_capability(term_carriage_return);
@@ -201,18 +211,23 @@ template <typename Rewrite> static void display_move_within_row(int col, Rewrite
         return;
 
     if (col == 0 || col + 1 < cursor_col - col || inside_prompt || hanging) {
+        cells_plain_for_motion();
         output_capability(term_carriage_return);
         cursor_col = 0;
     }
-    if (cursor_col < col)
+    if (cursor_col < col) {
         rewrite(cursor_col, col);
-    else if (cursor_col > col)
+    } else if (cursor_col > col) {
+        cells_plain_for_motion();
         backspace_cursor(cursor_col - col);
+    }
     cursor_col = col;
 }
 
 void move_cursor_to_column(int col, const char *text)
 {
+    // The text of callers outside the display is plain.
+    cells_plain();
     display_move_within_row(col, [text](int from, int to) { output_chars(text + from, to - from); });
 }
 
@@ -222,6 +237,7 @@ void display_move_to_column(int col, const display_cell *text)
         // Writing starts on a character's first column: a cursor left in
         // the middle of a wide one steps back to it first.
         while (from > 0 && text[from].kind == CELL_WIDE) {
+            cells_plain_for_motion();
             backspace_cursor(1);
             from--;
         }
@@ -240,6 +256,7 @@ static void display_write_first_char(display_cell *old_text, const display_cell 
         while (count < new_length && new_text[count].kind == CELL_WIDE) count++;
         cells_write(new_text, count);
     } else {
+        cells_plain();
         output_char(' ');
     }
     cursor_col = count;
