@@ -39,6 +39,27 @@ static const char *display_with_count(const char *capability, int count)
     return tgoto(capability, 0, count);
 }
 
+// Bytes a parameterised capability costs with count put in (as tgoto puts
+// it, row 0 and column count, or both count for first_too).  Remembered:
+// weighing the ways to change a row asks for the same few again and again,
+// and filling in a capability is dear.
+static int display_count_cost(const char *capability, int count, int first_too)
+{
+    if (!display_has(capability)) return 0;
+    struct memo {
+        const char *capability;
+        int count;
+        int first_too;
+        int cost;
+    };
+    static memo memos[64];
+    memo *slot = &memos[(static_cast<unsigned>(count) * 7u + (first_too ? 3u : 0u)) & 63u];
+    if (slot->capability == capability && slot->count == count && slot->first_too == first_too) return slot->cost;
+    int cost = display_cost(tgoto(capability, first_too ? count : 0, count));
+    *slot = memo{capability, count, first_too, cost};
+    return cost;
+}
+
 void carriage_return(void)
 {
     if (term_carriage_return != nullptr) {
@@ -96,7 +117,7 @@ void delete_screen_chars(int count)
     // The one-character form when it is shorter than the counted one.
     if (display_has(term_delete_chars) &&
         !(display_has(term_delete_char) &&
-          count * display_cost(term_delete_char) <= display_cost(tgoto(term_delete_chars, count, count)))) {
+          count * display_cost(term_delete_char) <= display_count_cost(term_delete_chars, count, 1))) {
         tputs(tgoto(term_delete_chars, count, count), count, output_char);
     } else if (display_has(term_delete_char)) {
         for (int i = 0; i < count; i++) output_capability(term_delete_char);
@@ -165,15 +186,15 @@ static int display_move_by_capability(int col)
     int best = plain;
     int choice = 0;  // 0 plain, 1 "RI" from here, 2 "cr" and "RI", 3 "ch"
     if (cursor_col < col && display_has(term_cursor_right_n)) {
-        int cost = display_cost(display_with_count(term_cursor_right_n, col - cursor_col));
+        int cost = display_count_cost(term_cursor_right_n, col - cursor_col, 0);
         if (cost < best) best = cost, choice = 1;
     }
     if (target > 0 && display_has(term_cursor_right_n) && term_carriage_return != nullptr) {
-        int cost = cr + display_cost(display_with_count(term_cursor_right_n, target));
+        int cost = cr + display_count_cost(term_cursor_right_n, target, 0);
         if (cost < best) best = cost, choice = 2;
     }
     if (target >= 0 && display_has(term_column_address)) {
-        int cost = display_cost(display_with_count(term_column_address, target));
+        int cost = display_count_cost(term_column_address, target, 0);
         if (cost < best) best = cost, choice = 3;
     }
     if (choice == 0) return 0;
@@ -284,7 +305,7 @@ static int display_cells_cost(const display_cell *cells, int count)
 static int display_insert_cost(int count)
 {
     if (!term_can_insert) return -1;
-    if (term_insert_chars != nullptr) return display_cost(tgoto(term_insert_chars, 0, count));
+    if (term_insert_chars != nullptr) return display_count_cost(term_insert_chars, count, 0);
     return display_cost(term_insert_mode_begin) + count * display_cost(term_insert_char) +
            display_cost(term_insert_mode_end);
 }
@@ -294,7 +315,7 @@ static int display_delete_cost(int count)
 {
     if (count > screen_width) return -1;
     int best = -1;
-    if (display_has(term_delete_chars)) best = display_cost(tgoto(term_delete_chars, count, count));
+    if (display_has(term_delete_chars)) best = display_count_cost(term_delete_chars, count, 1);
     if (display_has(term_delete_char) && (best < 0 || count * display_cost(term_delete_char) < best))
         best = count * display_cost(term_delete_char);
     return best;
@@ -305,11 +326,11 @@ static int display_right_cost(int col, int target, const display_cell *text)
 {
     int best = display_cells_cost(text + col, target - col);
     if (display_has(term_cursor_right_n)) {
-        int cost = display_cost(display_with_count(term_cursor_right_n, target - col));
+        int cost = display_count_cost(term_cursor_right_n, target - col, 0);
         if (cost < best) best = cost;
     }
     if (display_has(term_column_address)) {
-        int cost = display_cost(display_with_count(term_column_address, target));
+        int cost = display_count_cost(term_column_address, target, 0);
         if (cost < best) best = cost;
     }
     return best;
@@ -341,9 +362,8 @@ static int display_shift_row(const display_cell *old_text, const display_cell *n
             int splits = 0;
             if (term_insert_chars == nullptr && display_has(term_insert_mode_begin))
                 for (int c = first + 1; c < first + shift && !splits; c++) splits = new_text[c].kind == CELL_WIDE;
-            int insert = display_insert_cost(shift);
-            if (k == same && first + shift + same == new_end && insert >= 0 && !splits &&
-                new_text[first + shift].kind != CELL_WIDE) {
+            int insert = k == same && first + shift + same == new_end && !splits ? display_insert_cost(shift) : -1;
+            if (insert >= 0 && new_text[first + shift].kind != CELL_WIDE) {
                 int cost = insert + display_cells_cost(new_text + first, shift);
                 if (cost < rewrite) {
                     insert_screen_chars(new_text + first, shift);
@@ -359,8 +379,8 @@ static int display_shift_row(const display_cell *old_text, const display_cell *n
             if (same > new_end - first) same = new_end - first;
             int k = 0;
             while (k < same && cells_equal(&old_text[first + shift + k], &new_text[first + k])) k++;
-            int remove = display_delete_cost(shift);
-            if (k == same && remove >= 0 && old_text[first + shift].kind != CELL_WIDE) {
+            int remove = k == same ? display_delete_cost(shift) : -1;
+            if (remove >= 0 && old_text[first + shift].kind != CELL_WIDE) {
                 int at = first + same;
                 int cost = remove + display_right_cost(first, at, new_text) +
                            display_cells_cost(new_text + at, new_end - at);
