@@ -402,6 +402,19 @@ struct RowsPicture {
     int cursor_col = 0;
 };
 
+// A cell's text as the emulator keeps it: at most six code points (a base
+// and five marks); it drops the rest, where a terminal would keep more.
+inline std::string emulated_cell(const std::string &text)
+{
+    if (!utf8_mode) return text;
+    size_t at = 0;
+    for (int count = 0; at < text.size() && count < 6; count++) {
+        int cp;
+        at += static_cast<size_t>(char_decode(text.data() + at, static_cast<int>(text.size() - at), &cp));
+    }
+    return text.substr(0, at);
+}
+
 // The rows of a multi-row layout as a terminal shows them, with the cursor
 // at image index cursor_index.
 inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
@@ -420,7 +433,7 @@ inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
             }
             const ModelCell &c = m.cells[static_cast<size_t>(i)];
             if (c.hidden || c.end) continue;
-            text += c.text;
+            text += emulated_cell(c.text);
             col++;
         }
         if (to == cursor_index && (r + 1 == rows || m.row_starts[r + 1] != to)) {
@@ -488,7 +501,7 @@ inline OneRowPicture one_row_window(const ModelLayout &model, int margin, int cu
     for (size_t i = 0; i < window.size(); i++) {
         if (static_cast<int>(i) + m == cursor_index) pic.cursor_col = col;
         if (window[i].hidden) continue;
-        pic.row += window[i].text;
+        pic.row += emulated_cell(window[i].text);
         col++;
     }
     if (pic.cursor_col < 0) pic.cursor_col = col;
