@@ -1475,7 +1475,10 @@ void rub_out_at_end(int count)
     for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = display_cell{0, 0, CELL_END, 0, 0};
     shown_rows_are_image = 0;
     if (cursor_row == 0) shown_first_row_width -= count;
-    screen_is_current = 1;
+    // With a colouring hook the text left may change colour too: the
+    // redisplay that follows compares as usual (and finds nothing else to
+    // write when nothing did).
+    screen_is_current = qr_colour_hook == nullptr;
 }
 
 void clear_whole_screen(void)

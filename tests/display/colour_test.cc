@@ -165,6 +165,18 @@ TEST(Colour, MotionWritesNoColourCodes)
     expect_coloured_row(s, 0, "$ ", "if 12 then 3");
 }
 
+// Erasing the last character at the end, which the display does in place,
+// still recolours what the erase changed the colour of.
+TEST(Colour, ErasingAtTheEndRecoloursWhatIsLeft)
+{
+    Session s(session_options(Term::Full, 6, 40));
+    use_colours();
+    run_per_key(s, "$ ", "x if" + DEL + "f" + DEL + DEL + RET, [&](int n) {
+        if (n == 0) return;
+        expect_coloured_row(s, 0, "$ ", std::string(qr_line_buffer, qr_end));
+    });
+}
+
 // A key at the end of a long coloured line costs the character and the
 // codes around it, however long the line.
 TEST(Colour, AKeyOnALongColouredLineWritesLittle)
