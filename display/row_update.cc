@@ -141,7 +141,12 @@ void move_cursor_to_row(int row)
     // A row that has scrolled away cannot be reached; the cursor stays where
     // it is rather than land on some other row while the record says it did.
     if (cursor_row == row || row < display_top_row()) return;
-    cells_plain_for_motion();
+    // Going down may scroll, and a terminal may fill the row it brings in
+    // with the background in force: attributes are always off for it.
+    if (row > cursor_row)
+        cells_plain();
+    else
+        cells_plain_for_motion();
     if (row > cursor_row) {
         // A newline keeps the column on a terminal that does not return
         // the carriage with it; from the first column none is needed.

@@ -244,7 +244,9 @@ TEST(Colour, AttributesOffBeforeClearingAndMoving)
                 if (ms && (final == '@' || final == 'P'))
                     ASSERT_FALSE(on) << "insert or delete with a style on at byte " << i << ": " << visible(out);
                 i = j;
-            } else if (!ms && (out[i] == '\r' || out[i] == '\b' || out[i] == '\n')) {
+            } else if (out[i] == '\n' || (!ms && (out[i] == '\r' || out[i] == '\b'))) {
+                // A newline may scroll and fill a row with the attributes
+                // in force: never with a style on.
                 ASSERT_FALSE(on) << "motion with a style on at byte " << i << ": " << visible(out);
             }
         }
