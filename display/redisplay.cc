@@ -849,6 +849,8 @@ static int display_update_styles(void)
     memset(line_styles, 0, static_cast<size_t>(qr_end) + 1);
     display_grow_bytes(&styled_text, &styled_capacity, need);
     memcpy(styled_text, qr_line_buffer, static_cast<size_t>(qr_end));
+    // The hook sees a copy, ended by a NUL for a hook that reads it as a string.
+    styled_text[qr_end] = '\0';
     styled_length = qr_end;
     int was_active = styles_active;
     styles_active = 1;
