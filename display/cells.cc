@@ -86,10 +86,13 @@ void cells_store_reset(void)
     store_length = 0;
 }
 
-void cells_copy_to_store(display_cell *to, const display_cell *from, int count)
+int cells_long_made = 0;
+
+void cells_copy_to_store(display_cell *to, const display_cell *from, int count, int from_image)
 {
     if (count <= 0) return;
     memcpy(to, from, static_cast<size_t>(count) * sizeof(display_cell));
+    if (from_image && !cells_long_made) return;
     for (int i = 0; i < count; i++) {
         if ((to[i].flags & (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_SUGGESTION)) == 0) continue;
         display_cell *cell = &to[i];

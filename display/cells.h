@@ -94,6 +94,12 @@ static inline display_cell cell_of_byte(int c, int kind, int style)
     return cell;
 }
 
+// Raised whenever a cell keeps its bytes in a source (more than
+// CELL_INLINE_BYTES of them); the display lowers it when it lays an image
+// out from the start, so that copying an image of short cells alone needs
+// no look at each cell.
+extern int cells_long_made;
+
 // A cell holding length bytes (1..CELL_MAX_BYTES) found at offset in a
 // source (CELL_IN_LINE or CELL_IN_PROMPT); short ones are copied in.
 static inline display_cell cell_of_text(const char *source, int offset, int length, int source_flag, int style)
@@ -112,6 +118,7 @@ static inline display_cell cell_of_text(const char *source, int offset, int leng
     } else {
         cell.data = static_cast<uint32_t>(offset);
         cell.flags = static_cast<uint8_t>(source_flag);
+        cells_long_made = 1;
     }
     return cell;
 }
@@ -139,8 +146,10 @@ void cells_plain_for_motion(void);
 int cells_length(const display_cell *cells, int limit);
 
 // Copies count cells into to, keeping the bytes of long ones in the shown
-// image's store (which cells_store_reset empties first).
-void cells_copy_to_store(display_cell *to, const display_cell *from, int count);
+// image's store (which cells_store_reset empties first).  from_image tells
+// that the cells come from the wanted image, for which cells_long_made
+// says whether any can be long.
+void cells_copy_to_store(display_cell *to, const display_cell *from, int count, int from_image);
 void cells_store_reset(void);
 
 // The columns a character of the line takes on a terminal that draws each

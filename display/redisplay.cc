@@ -956,6 +956,8 @@ static void display_layout(int multi_row)
         // Each prompt byte takes at most four cells (octal), and a wide
         // character moved to the next row leaves fewer blanks than its width.
         display_grow_cells(&wanted_image, &image_capacity, 8LL * prompt_length + 16);
+        // Laid out from the start: no long cell so far.
+        cells_long_made = 0;
         b = {0, 0, 0, -1, 0, laid_line, CELL_IN_LINE, 0};
         wanted_row_starts[0] = 0;
         wanted_row_hidden[0] = 0;
@@ -1042,7 +1044,7 @@ static void display_keep_rows(int first, int last)
     int length = wanted_row_starts[last + 1] - from;
     display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
     cells_store_reset();
-    cells_copy_to_store(shown_image, wanted_image + from, length);
+    cells_copy_to_store(shown_image, wanted_image + from, length, 1);
     shown_image[length] = display_cell{0, 0, CELL_END, 0, 0};
     display_grow_rows(last + 2);
     for (int r = first; r <= last + 1; r++) shown_row_starts[r] = wanted_row_starts[r] - from;
@@ -1271,7 +1273,7 @@ static void display_update_one_row(const display_place *place)
     // The screen now shows the window, marks and all.
     display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
     cells_store_reset();
-    cells_copy_to_store(shown_image, window_text, length + 1);
+    cells_copy_to_store(shown_image, window_text, length + 1, 0);
     shown_row_starts[0] = 0;
     shown_row_starts[1] = length;
     shown_first_kept = 0;

@@ -39,25 +39,35 @@ static const char *display_with_count(const char *capability, int count)
     return tgoto(capability, 0, count);
 }
 
-// Bytes a parameterised capability costs with count put in (as tgoto puts
-// it, row 0 and column count, or both count for first_too).  Remembered:
-// weighing the ways to change a row asks for the same few again and again,
-// and filling in a capability is dear.
-static int display_count_cost(const char *capability, int count, int first_too)
+// A parameterised capability with count put in (as tgoto puts it: row 0
+// and column count, or both count for first_too).  Remembered: weighing
+// the ways to change a row asks for the same few again and again, and
+// filling in a capability is dear.  The string lasts until the next call.
+static const char *display_counted(const char *capability, int count, int first_too)
 {
-    if (!display_has(capability)) return 0;
     struct memo {
         const char *capability;
         int count;
         int first_too;
-        int cost;
+        char text[48];
     };
     static memo memos[64];
     memo *slot = &memos[(static_cast<unsigned>(count) * 7u + (first_too ? 3u : 0u)) & 63u];
-    if (slot->capability == capability && slot->count == count && slot->first_too == first_too) return slot->cost;
-    int cost = display_cost(tgoto(capability, first_too ? count : 0, count));
-    *slot = memo{capability, count, first_too, cost};
-    return cost;
+    if (slot->capability == capability && slot->count == count && slot->first_too == first_too) return slot->text;
+    const char *filled = tgoto(capability, first_too ? count : 0, count);
+    if (filled == nullptr || strlen(filled) >= sizeof slot->text) return filled;
+    strcpy(slot->text, filled);
+    slot->capability = capability;
+    slot->count = count;
+    slot->first_too = first_too;
+    return slot->text;
+}
+
+// Bytes a parameterised capability costs with count put in.
+static int display_count_cost(const char *capability, int count, int first_too)
+{
+    if (!display_has(capability)) return 0;
+    return display_cost(display_counted(capability, count, first_too));
 }
 
 void carriage_return(void)
@@ -99,7 +109,7 @@ void insert_screen_chars(const display_cell *cells, int count)
     // The columns opened may take the attributes in force.
     cells_plain();
     if (term_insert_chars != nullptr) {
-        output_capability(tgoto(term_insert_chars, 0, count));
+        output_capability(display_counted(term_insert_chars, count, 0));
         cells_write(cells, count);
         return;
     }
@@ -118,7 +128,7 @@ void delete_screen_chars(int count)
     if (display_has(term_delete_chars) &&
         !(display_has(term_delete_char) &&
           count * display_cost(term_delete_char) <= display_count_cost(term_delete_chars, count, 1))) {
-        tputs(tgoto(term_delete_chars, count, count), count, output_char);
+        tputs(display_counted(term_delete_chars, count, 1), count, output_char);
     } else if (display_has(term_delete_char)) {
         for (int i = 0; i < count; i++) output_capability(term_delete_char);
     }
@@ -341,6 +351,19 @@ static int display_right_cost(int col, int target, const display_cell *text)
     return best;
 }
 
+// The number of cells, up to count, that a and b begin with alike.  Cells
+// with the same eight bytes are alike, so whole stretches are compared at
+// once, and cell by cell only where they differ.
+static int display_same_cells(const display_cell *a, const display_cell *b, int count)
+{
+    if (count > 0 && memcmp(a, b, static_cast<size_t>(count) * sizeof(display_cell)) == 0 &&
+        a[0].kind != CELL_BROKEN)
+        return count;
+    int k = 0;
+    while (k < count && cells_equal(&a[k], &b[k])) k++;
+    return k;
+}
+
 // A row whose cells from first on moved along by a few columns, the ones at
 // its end falling off the edge or coming in from the row below (a key in the
 // middle of a line over many rows does that to every row after it): instead
@@ -362,8 +385,7 @@ static int display_shift_row(const display_cell *old_text, const display_cell *n
         if (first + shift <= new_end && (old_end + shift <= new_end || new_end >= edge)) {
             int same = new_end - first - shift;
             if (same > old_end - first) same = old_end - first;
-            int k = 0;
-            while (k < same && cells_equal(&old_text[first + k], &new_text[first + shift + k])) k++;
+            int k = display_same_cells(old_text + first, new_text + first + shift, same);
             int splits = 0;
             if (term_insert_chars == nullptr && display_has(term_insert_mode_begin))
                 for (int c = first + 1; c < first + shift && !splits; c++) splits = new_text[c].kind == CELL_WIDE;
@@ -382,8 +404,7 @@ static int display_shift_row(const display_cell *old_text, const display_cell *n
         if (first + shift <= old_end && old_end - shift <= new_end) {
             int same = old_end - first - shift;
             if (same > new_end - first) same = new_end - first;
-            int k = 0;
-            while (k < same && cells_equal(&old_text[first + shift + k], &new_text[first + k])) k++;
+            int k = display_same_cells(old_text + first + shift, new_text + first, same);
             int remove = k == same ? display_delete_cost(shift) : -1;
             if (remove >= 0 && old_text[first + shift].kind != CELL_WIDE) {
                 int at = first + same;
