@@ -229,7 +229,6 @@ static int display_move_by_capability(int col)
 // columns from..to-1 again.  Shared by the two forms of row text.
 template <typename Rewrite> static void display_move_within_row(int col, Rewrite rewrite)
 {
-    if (cursor_col == col) return;
     int physical = display_physical_column();
 
     // Inside the prompt an index does not say where the cursor is when
@@ -240,6 +239,10 @@ template <typename Rewrite> static void display_move_within_row(int col, Rewrite
     int guard = screen_end > drawn_prompt_end ? screen_end : drawn_prompt_end;
     int inside_prompt = (display_screen_hidden(cursor_row) > 0 || drawn_row_hidden > 0) &&
                         (cursor_col < guard || col < guard);
+    // Even the cursor's own index says nothing there: after it came up from
+    // the row below, it counts every hidden byte of the row, wherever they
+    // lie.  Only the row's start is certain.
+    if (cursor_col == col && (!inside_prompt || col == 0)) return;
 
     int hanging = term_autowrap && physical == screen_width;
     if (!inside_prompt && !hanging && col > 0 && (display_has(term_cursor_right_n) || display_has(term_column_address)) &&

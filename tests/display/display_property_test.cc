@@ -541,6 +541,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             });
             LineResult r = s.read_line(prompt.c_str(), keys);
             if (::testing::Test::HasFatalFailure()) return;
+            SCOPED_TRACE("seed " + std::to_string(seed) + " line " + std::to_string(line) + " accepted, prompt '" +
+                         visible(prompt) + "' after: " + driver.log);
             ASSERT_FALSE(r.eof);
             std::string accepted_prompt = driver.message ? driver.message_text : driver.prompt_line;
             // The message, when one was left up, is not part of the result.
