@@ -9,6 +9,7 @@ extern int completion_ignore_case;
 extern int convert_meta;
 extern int enable_keypad;
 extern int expand_tilde;
+extern int history_suggestions;  // show the newest matching history line after the line
 extern int horizontal_scroll_mode;
 extern int input_meta;
 extern int mark_directories;

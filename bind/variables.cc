@@ -15,6 +15,7 @@ int completion_ignore_case = 0;
 int convert_meta = 1;
 int enable_keypad = 0;
 int expand_tilde = 0;
+int history_suggestions = 0;
 int horizontal_scroll_mode = 0;
 int input_meta = 0;
 int mark_directories = 1;
@@ -32,6 +33,7 @@ const boolean_variable boolean_variables[] = {
     {"disable-completion", &qr_inhibit_completion},
     {"enable-keypad", &enable_keypad},
     {"expand-tilde", &expand_tilde},
+    {"history-suggestions", &history_suggestions},
     {"horizontal-scroll-mode", &horizontal_scroll_mode},
     {"input-meta", &input_meta},
     {"mark-directories", &mark_directories},

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "core/suggestion.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
 #include "services/services.h"
@@ -59,6 +60,7 @@ int cmd_accept_line(int count, int key)
         vi_finish_insertion();
         vi_reset_redo();
     }
+    suggestion_withdraw();
     if (terminal_echo) finish_display();
     return 0;
 }

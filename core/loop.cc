@@ -12,6 +12,7 @@
 #include "bind/bind.h"
 #include "core/core.h"
 #include "core/history_nav.h"
+#include "core/suggestion.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
@@ -133,6 +134,7 @@ void begin_line(void)
         return;
     }
     qr_on_new_line();
+    suggestion_refresh();
     qr_redisplay_function();
     if (editing_mode == VI_EDITING) cmd_vi_insertion_mode(1, 0);
 }
@@ -144,6 +146,7 @@ int process_one_key(void)
     top_level_valid = 1;
     if (setjmp(top_level_jump)) {
         // Back from abort_to_top_level: show the line as it now stands.
+        suggestion_refresh();
         qr_redisplay_function();
     }
 
@@ -161,6 +164,7 @@ int process_one_key(void)
         return 1;
     }
 
+    suggestion_hide();
     dispatch_key(key, current_keymap);
 
     if (qr_pending_input == 0 && last_command_was_kill == kill_before)
@@ -170,7 +174,10 @@ int process_one_key(void)
         vi_keep_point_off_end();
 
     top_level_valid = 0;
-    if (!qr_done) qr_redisplay_function();
+    if (!qr_done) {
+        suggestion_refresh();
+        qr_redisplay_function();
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <limits.h>
 
 #include "core/core.h"
+#include "core/suggestion.h"
 #include "keymaps/commands.h"
 #include "terminal/terminal.h"
 
@@ -33,6 +34,7 @@ int cmd_forward_char(int count, int key)
 {
     if (count < 0) return cmd_backward_char(negated_count(count), key);
     if (count == 0) return 0;
+    if (suggestion_take_all(cmd_forward_char, key)) return 0;
 
     // In vi command mode the cursor sits on a character, never after the last.
     int limit = editing_mode == VI_EDITING ? qr_end - 1 : qr_end;
@@ -77,6 +79,7 @@ int cmd_end_of_line(int count, int key)
 {
     (void)count;
     (void)key;
+    if (suggestion_take_all(cmd_end_of_line, key)) return 0;
     qr_point = qr_end;
     return 0;
 }
@@ -85,6 +88,7 @@ int cmd_end_of_line(int count, int key)
 int cmd_forward_word(int count, int key)
 {
     if (count < 0) return cmd_backward_word(negated_count(count), key);
+    if (suggestion_take_words(cmd_forward_word, key, count)) return 0;
 
     // Each pass either ends at the end of the line or consumes a word, so a
     // huge count costs no more than the line's length.

@@ -11,6 +11,7 @@
 #include "bind/bind.h"
 #include "core/core.h"
 #include "core/history_nav.h"
+#include "core/suggestion.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
@@ -97,6 +98,7 @@ static void glue_drop_line_state(void)
 static void glue_leave_line(int below)
 {
     if (below && terminal_echo && line_in_progress) {
+        suggestion_withdraw();
         finish_display();
         restart_output();
         return;
@@ -126,6 +128,7 @@ static void glue_leave_line_now(void)
 static void glue_redraw_line(void)
 {
     if (!line_in_progress || !terminal_echo) return;
+    suggestion_show_again();
     qr_forced_update_display();
     if (output_stream != nullptr) fflush(output_stream);
 }

@@ -4,7 +4,11 @@
  * lines in a history that survives between runs, and shows each line it got.
  *
  * Tab completes the command words at the start of a line and file names
- * elsewhere.
+ * elsewhere.  As a line is typed, the demo's command words and the numbers
+ * in it are coloured, and the rest of the newest earlier line that starts
+ * with it is suggested after the cursor: the right arrow or C-e takes it,
+ * M-f its next word ("set history-suggestions off" in the init file turns
+ * suggestions off).
  *
  * Built-in commands:
  *   history      list the history with its numbers
@@ -100,6 +104,52 @@ static char **demo_attempted_completion(const char *text, int start, int end)
     return completion_matches(text, demo_command_generator);
 }
 
+/* ---- Colour as you type: the demo's command words at the start of the
+ * line, and numbers anywhere. */
+enum { STYLE_COMMAND = 1, STYLE_NUMBER = 2 };
+
+/* True when the length bytes at text are one of the demo's command words. */
+static int is_demo_command(const char *text, int length)
+{
+    int i;
+    for (i = 0; demo_commands[i] != NULL; i++)
+        if ((int)strlen(demo_commands[i]) == length && strncmp(demo_commands[i], text, (size_t)length) == 0)
+            return 1;
+    return 0;
+}
+
+/* The colouring hook: one style number per byte of the line. */
+static void demo_colour(const char *line, int length, int point, unsigned char *styles)
+{
+    int start = 0, end, i;
+    (void)point;
+    while (start < length && (line[start] == ' ' || line[start] == '\t')) start++;
+    end = start;
+    while (end < length && line[end] != ' ' && line[end] != '\t') end++;
+    if (is_demo_command(line + start, end - start))
+        for (i = start; i < end; i++) styles[i] = STYLE_COMMAND;
+    /* A number is a run of digits that stands as a word of its own or
+     * ends one (as in -n10), not digits inside a name. */
+    for (i = 0; i < length; i++) {
+        int j = i;
+        if (line[i] < '0' || line[i] > '9') continue;
+        while (j < length && line[j] >= '0' && line[j] <= '9') j++;
+        if (j == length || line[j] == ' ' || line[j] == '\t')
+            for (; i < j; i++) styles[i] = STYLE_NUMBER;
+        i = j;
+    }
+}
+
+static void setup_colour_and_suggestions(void)
+{
+    qr_set_style(STYLE_COMMAND, "bold green");
+    qr_set_style(STYLE_NUMBER, "cyan");
+    qr_colour_hook = demo_colour;
+    /* Before the first line, so that the user's init file has the last
+     * word. */
+    qr_variable_bind("history-suggestions", "on");
+}
+
 static void setup_completion(void)
 {
     qr_attempted_completion_function = demo_attempted_completion;
@@ -114,6 +164,7 @@ int main(void)
     int lines_at_start;
     qr_quorel_name = "quorel-demo";
     setup_completion();
+    setup_colour_and_suggestions();
     if (file) read_error = read_history(file);
     lines_at_start = history_length;
 

@@ -16,6 +16,19 @@ extern int history_position;
 // Non-zero while the list is limited to max_input_history entries.
 extern int stifle_flag;
 
+// What changed in the list, for a cache kept over it (the editor's index
+// of lines for suggestions).  The observer hears of every change as it
+// happens, before any entry the change discards is freed; it must only
+// take note, since it runs inside the list's own operations.
+enum history_change {
+    HISTORY_CHANGE_APPENDED,  // one entry added after the newest
+    HISTORY_CHANGE_DROPPED,   // the count oldest entries discarded
+    HISTORY_CHANGE_REMOVED,   // the entry at index taken out (later ones move down)
+    HISTORY_CHANGE_REPLACED,  // a new entry put at index in place of the old
+    HISTORY_CHANGE_RESET,     // anything else: the whole list may differ
+};
+extern void (*history_change_observer)(int change, int index, int count);
+
 // Appends an entry holding a copy of length bytes of text (no NUL among
 // them), as add_history does.
 void history_add_text(const char *text, size_t length);

@@ -21,6 +21,14 @@ static int history_window_offset = 0;
 int history_position = 0;
 int stifle_flag = 0;
 
+void (*history_change_observer)(int change, int index, int count) = nullptr;
+
+// Tells the observer, if any, what changed.
+static void history_notify(int change, int index, int count)
+{
+    if (history_change_observer != nullptr) history_change_observer(change, index, count);
+}
+
 int history_base = 1;
 int history_length = 0;
 int max_input_history = 0;
@@ -61,6 +69,7 @@ static int history_discard_oldest(int count)
 {
     if (history_array == nullptr || count <= 0) return 0;
     if (count > history_length) count = history_length;
+    history_notify(HISTORY_CHANGE_DROPPED, 0, count);
     for (int i = 0; i < count; i++) {
         history_discard_entry(history_array[i]);
         history_array[i] = nullptr;
@@ -151,6 +160,7 @@ void history_set_history_state(history_state *state)
     history_length = state->length;
     history_slots = state->slots;
     if (state->flags & 1) stifle_flag = 1;
+    history_notify(HISTORY_CHANGE_RESET, 0, 0);
 }
 
 // Appends a copy of line as the newest entry, discarding the oldest when the
@@ -192,6 +202,7 @@ void history_add_text(const char *text, size_t length)
     history_array[history_length] = entry;
     history_length++;
     history_array[history_length] = nullptr;
+    history_notify(HISTORY_CHANGE_APPENDED, history_length - 1, 1);
 }
 
 // Grows the array at once to hold count more entries (in whole steps of
@@ -231,6 +242,7 @@ history_entry *remove_history(int which)
 {
     if (history_array == nullptr || which < 0 || which >= history_length) return nullptr;
     history_entry *removed = history_array[which];
+    history_notify(HISTORY_CHANGE_REMOVED, which, 1);
     // Slots above it, terminator included, move down one.
     memmove(history_array + which, history_array + which + 1,
             static_cast<size_t>(history_length - which) * sizeof *history_array);
@@ -247,6 +259,7 @@ history_entry *replace_history_entry(int which, const char *line, void *data)
     if (history_array == nullptr || which < 0 || which >= history_length) return nullptr;
     history_entry *old = history_array[which];
     history_array[which] = history_new_entry(line != nullptr ? line : "", data);
+    history_notify(HISTORY_CHANGE_REPLACED, which, 1);
     return old;
 }
 
@@ -254,6 +267,7 @@ history_entry *replace_history_entry(int which, const char *line, void *data)
 // numbering base and the stifling stay as they are.
 void clear_history(void)
 {
+    history_notify(HISTORY_CHANGE_RESET, 0, 0);
     if (history_array != nullptr) {
         for (int i = 0; i < history_length; i++) {
             history_discard_entry(history_array[i]);

@@ -23,11 +23,23 @@
 //   "RI"  term_cursor_right_n     display: move right several columns (through tgoto), when shorter
 //   "ch"  term_column_address     display: move to a column of the row (through tgoto), when shorter
 //   "vb"  term_visible_bell       ring_bell with the visible bell style
+//   "AF"  term_set_foreground     display styles: foreground colour (through tgoto; terminfo setaf)
+//   "AB"  term_set_background     display styles: background colour (through tgoto; terminfo setab)
+//   "md"  term_bold               display styles: bold
+//   "mh"  term_dim                display styles: dim (the suggestion's default)
+//   "ZH"  term_italic             display styles: italics (terminfo sitm)
+//   "us"  term_underline          display styles: underline
+//   "mr"  term_reverse            display styles: reverse video
+//   "me"  term_attributes_off     display styles: every attribute off (terminfo sgr0)
 //   "pc"  (first character)       the pad character tputs pads with, handed over as PC
 //
 // Read but never sent: the key sequences "ku" "kd" "kr" "kl" "kh" "kH"
-// "@7" "kD", which the editor binds to history, motion and deletion commands; the flags "am", "xn", "km", "MT";
-// the numbers "co" and "li".
+// "@7" "kD", which the editor binds to history, motion and deletion commands; the flags "am", "xn", "km", "MT",
+// and "ms" (whether the display may move the cursor with a style on);
+// the numbers "co" and "li", and "Co" (how many colours the styles may use).
+//
+// The styles' strings are sent as terminal/styles.cc builds them: each
+// attribute's string, and the colours through tgoto, expanded by tputs.
 //
 // Plain bytes sent without a capability: BEL (7) to the standard error
 // stream for the audible bell, backspace (8) when there is no "le", and
@@ -79,10 +91,20 @@ char *term_key_delete = nullptr;
 char *term_cursor_right_n = nullptr;
 char *term_cursor_up_n = nullptr;
 char *term_column_address = nullptr;
+char *term_set_foreground = nullptr;
+char *term_set_background = nullptr;
+char *term_bold = nullptr;
+char *term_dim = nullptr;
+char *term_italic = nullptr;
+char *term_underline = nullptr;
+char *term_reverse = nullptr;
+char *term_attributes_off = nullptr;
 
 int term_autowrap = 0;
 int term_can_insert = 0;
 int term_has_meta_key = 0;
+int term_moves_in_standout = 0;
+int term_colours = -1;
 
 int screen_width = 79;
 int screen_height = 24;
@@ -136,6 +158,11 @@ static const term_capability term_capabilities[] = {
     // Motion the display uses only where it costs less than rewriting.
     {"RI", &term_cursor_right_n},    {"ch", &term_column_address},
     {"UP", &term_cursor_up_n},
+    // The display styles' strings.
+    {"AF", &term_set_foreground},    {"AB", &term_set_background},
+    {"md", &term_bold},              {"mh", &term_dim},
+    {"ZH", &term_italic},            {"us", &term_underline},
+    {"mr", &term_reverse},           {"me", &term_attributes_off},
 };
 
 // Fetches one capability into the string area and returns the copy, or null
@@ -166,6 +193,8 @@ static void terminal_forget_capabilities(void)
     term_autowrap = 0;
     term_can_insert = 0;
     term_has_meta_key = 0;
+    term_moves_in_standout = 0;
+    term_colours = -1;
     term_entry_loaded = 0;
     PC = 0;
     BC = nullptr;
@@ -217,6 +246,7 @@ int terminal_initialize(const char *terminal_name)
         screen_width = 79;
         screen_height = 24;
         screen_chars = 79 * 24;
+        terminal_styles_rebuild();
         return 0;
     }
     term_entry_loaded = 1;
@@ -236,6 +266,9 @@ int terminal_initialize(const char *terminal_name)
     term_can_insert = term_insert_chars != nullptr || term_insert_mode_begin != nullptr || term_insert_char != nullptr;
     term_has_meta_key = tgetflag("km") > 0 || tgetflag("MT") > 0;
     if (!term_has_meta_key) term_meta_on = nullptr;
+    term_moves_in_standout = tgetflag("ms") > 0;
+    term_colours = tgetnum("Co");
+    terminal_styles_rebuild();
 
     terminal_report_keys();
     return 0;

@@ -48,10 +48,20 @@ extern char *term_key_delete;         // kD, the Delete key
 extern char *term_cursor_right_n;     // RI (parameter: columns)
 extern char *term_column_address;     // ch (parameter: column)
 extern char *term_cursor_up_n;        // UP (parameter: rows)
+extern char *term_set_foreground;     // AF, setaf (parameter: colour)
+extern char *term_set_background;     // AB, setab (parameter: colour)
+extern char *term_bold;               // md
+extern char *term_dim;                // mh
+extern char *term_italic;             // ZH, sitm
+extern char *term_underline;          // us
+extern char *term_reverse;            // mr
+extern char *term_attributes_off;     // me, sgr0
 
 extern int term_autowrap;
 extern int term_can_insert;
 extern int term_has_meta_key;
+extern int term_moves_in_standout;  // "ms": the cursor may move with attributes on
+extern int term_colours;            // "Co": colours the terminal has, -1 when not given
 
 extern int screen_width;   // columns the display may use
 extern int screen_height;
@@ -71,6 +81,32 @@ void set_keypad_mode(int on);
 void send_meta_on(void);
 // Sends a capability string through the termcap output routine.
 void output_capability(const char *capability);
+
+// ---- Display styles (terminal/styles.cc) --------------------------------------
+//
+// A style number 1..255 names a set of attributes a host chose with
+// qr_set_style; 0 is plain text and 255 the suggestion's style.  The
+// sequences are built from the terminal's own strings, ready to write as
+// they are (padding already expanded); a terminal that lacks a string shows
+// that attribute plainly, and one without "me" shows every style plainly.
+
+// The number of style numbers, plain included.
+#define STYLE_COUNT 256
+// The style the text suggested after the line is drawn in.
+#define SUGGESTION_STYLE 255
+
+// The bytes that turn style's attributes on, starting from plain text; ""
+// for plain, for an unknown number and where the terminal cannot show it.
+const char *terminal_style_on(int style);
+// The bytes that turn every attribute off ("me"), or "" when the terminal
+// has none (and so no style ever shows).
+const char *terminal_style_off(void);
+// 1 when the cursor may be moved with attributes on ("ms"); without it the
+// display turns attributes off before any cursor motion.
+int terminal_moves_with_attributes(void);
+// Builds every style's sequence again from the capabilities just read;
+// terminal_initialize calls it after each reading of a description.
+void terminal_styles_rebuild(void);
 
 // ---- Terminal modes -------------------------------------------------------
 

@@ -168,6 +168,30 @@ int qr_character_len(int c, int pos);
 int qr_show_char(int c);
 int qr_expand_prompt(const char *prompt);
 
+/* ---- Colour and suggestions ----------------------------------------- */
+
+/* Gives style number 1..255 the attributes named by the blank- or
+ * comma-separated words of attributes: bold, dim, italic, underline,
+ * reverse; a colour name (black, red, green, yellow, blue, magenta, cyan,
+ * white, or one of them after "bright-") for the foreground; fg=N and bg=N
+ * with N a colour 0..255 or a colour name; default for the style's initial
+ * attributes.  Returns 0, or -1 with nothing changed for an unknown word or
+ * style number.  A null or empty list makes the style plain.  Style 0 is
+ * plain text; style 255 is the suggestion's, dim until set. */
+int qr_set_style(int style, const char *attributes);
+
+/* Called after every change of the line's text with the line (length
+ * bytes), the point, and one style number per byte of the line, all 0 on
+ * entry; the hook sets the numbers of the bytes it wants coloured.  There
+ * are exactly length entries: nothing past the line can be styled. */
+extern void (*qr_colour_hook)(const char *line, int length, int point, unsigned char *styles);
+
+/* With "history-suggestions" on, supplies the suggested whole line for the
+ * line being typed (length bytes) in place of the history's newest match:
+ * a string allocated with malloc, which the library frees, or null for no
+ * suggestion.  A line that does not start with the typed text is ignored. */
+extern char *(*qr_suggestion_hook)(const char *line, int length);
+
 /* ---- Terminal ------------------------------------------------------- */
 
 extern char *qr_terminal_name;
