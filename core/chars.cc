@@ -45,11 +45,11 @@ int char_sequence_length(int b)
     return 0;
 }
 
-int char_decode(const char *text, int length, int *code_point)
+int utf8_decode(const char *text, int length, int *code_point)
 {
     unsigned char b = char_byte(text, 0);
-    if (!utf8_mode || b < 0x80 || length <= 1) {
-        *code_point = (utf8_mode && b >= 0x80) ? -1 : b;
+    if (b < 0x80) {
+        *code_point = b;
         return 1;
     }
     int want = char_sequence_length(b);
@@ -66,6 +66,59 @@ int char_decode(const char *text, int length, int *code_point)
     }
     *code_point = cp;
     return want;
+}
+
+int char_decode(const char *text, int length, int *code_point)
+{
+    if (!utf8_mode) {
+        *code_point = char_byte(text, 0);
+        return 1;
+    }
+    return utf8_decode(text, length, code_point);
+}
+
+// Where the multi-byte sequence that text[0..length) ends with begins, when
+// it is cut short and what is there could still become a valid sequence:
+// the start, with *want set to its full length; else -1.
+static int incomplete_sequence_start(const char *text, int length, int *want)
+{
+    if (!utf8_mode || length <= 0) return -1;
+    int q = length - 1;
+    while (q > 0 && length - q < 4 && is_continuation(char_byte(text, q))) q--;
+    int need = char_sequence_length(char_byte(text, q));
+    int have = length - q;
+    if (need < 2 || have >= need) return -1;
+    for (int i = q + 1; i < length; i++)
+        if (!is_continuation(char_byte(text, i))) return -1;
+    // Only the second byte is restricted (overlong forms, surrogates, past
+    // U+10FFFF), so the prefix is valid exactly when padding it with the
+    // smallest continuation bytes gives a valid sequence.
+    char padded[4];
+    for (int i = 0; i < need; i++) padded[i] = i < have ? text[q + i] : static_cast<char>(0x80);
+    int cp;
+    if (utf8_decode(padded, need, &cp) != need) return -1;
+    *want = need;
+    return q;
+}
+
+int char_bytes_missing(const char *text, int length)
+{
+    int want;
+    int q = incomplete_sequence_start(text, length, &want);
+    return q < 0 ? 0 : want - (length - q);
+}
+
+int char_continues(const char *text, int length, int byte)
+{
+    int want;
+    int q = incomplete_sequence_start(text, length, &want);
+    if (q < 0 || !is_continuation(static_cast<unsigned char>(byte))) return 0;
+    char padded[4];
+    int have = length - q;
+    for (int i = 0; i < want; i++)
+        padded[i] = i < have ? text[q + i] : static_cast<char>(i == have ? byte : 0x80);
+    int cp;
+    return utf8_decode(padded, want, &cp) == want ? 1 : 0;
 }
 
 int char_encode(int cp, char *out)

@@ -31,6 +31,21 @@ extern int utf8_mode;
 // Out of UTF-8 mode it returns 1 and the byte's value.
 int char_decode(const char *text, int length, int *code_point);
 
+// Decodes as char_decode does in UTF-8 mode, whatever the mode: for the
+// few places that must recognise UTF-8 in text that is not the line's.
+int utf8_decode(const char *text, int length, int *code_point);
+
+// For readers that take a character one byte at a time: in UTF-8 mode, the
+// number of bytes (1 to 3) still missing from a multi-byte sequence that
+// text[0..length) ends with, when the bytes there can still become a valid
+// sequence; 0 when the text ends with a whole sequence, an ASCII byte or a
+// byte that no further byte can make valid.  Always 0 out of UTF-8 mode.
+int char_bytes_missing(const char *text, int length);
+
+// 1 when byte, appended to text[0..length), continues the sequence cut at
+// its end and keeps it valid (char_bytes_missing is then positive).
+int char_continues(const char *text, int length, int byte);
+
 // Encodes code point cp (0..0x10FFFF, not a surrogate) into out, which has
 // room for 4 bytes; returns the number of bytes written.
 int char_encode(int cp, char *out);
