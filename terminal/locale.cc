@@ -177,9 +177,15 @@ static int locale_is_utf8(void)
             if (says >= 0) return says;
         }
     }
+    // In a name the character set follows the first dot, up to a
+    // modifier: C.UTF-8 and en_US.utf8@euro name UTF-8, and so does a bare
+    // UTF-8.  (The eight-bit rule above asks for a territory as well; the
+    // C.UTF-8 locale has none.)
     const char *name = locale_ctype_name();
     if (name == nullptr) return 0;
-    char *normalised = normalize_codeset(name);
+    const char *dot = strchr(name, '.');
+    const char *named = dot != nullptr ? dot + 1 : name;
+    char *normalised = normalize_codeset_text(named, strcspn(named, "@"));
     if (normalised == nullptr) return 0;
     int says = strcmp(normalised, "utf8") == 0;
     free(normalised);
