@@ -68,7 +68,7 @@ static int listing_put_name(const char *name, int print)
             // A well-formed, printable multibyte character is kept whole
             // for a terminal that shows eight-bit text.
             int cp = -1;
-            int n = c >= 0xC2 && output_meta ? utf8_decode(name + i, length - i, &cp) : 1;
+            int n = c >= 128 && output_meta ? utf8_decode(name + i, length - i, &cp) : 1;
             if (n > 1 && cp >= 0xA0) {
                 listing_put_bytes(name + i, n, print);
                 columns += n;

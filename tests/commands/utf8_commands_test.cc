@@ -298,4 +298,22 @@ TEST(Utf8Commands, AMegabyteOfWideCharacters)
     EXPECT_EQ(r.bells, 0);
 }
 
+// The kill ring and the words of earlier lines carry UTF-8 text whole.
+TEST(Utf8Commands, KillRingAndWordsOfEarlierLines)
+{
+    Session s(utf8_session());
+    clear_history();
+    add_history(("ls caf" + E_ACUTE + " " + NI + HON + "/x" + E_MARK).c_str());
+    using_history();
+    expect_key_cases(
+        {
+            {"yank-last-arg", M('.'), NI + HON + "/x" + E_MARK, 0},
+            {"yank-nth-arg", M("1") + M(C('y')), "caf" + E_ACUTE, 0},
+            {"kills joined and yanked", NI + " " + E_MARK + HON + C('a') + M('d') + M('d') + C('y') + C('y'),
+             NI + " " + E_MARK + HON + NI + " " + E_MARK + HON, 0},
+            {"yank-pop over UTF-8 kills", "a" + NI + C('w') + "b" + E_ACUTE + C('w') + C('y') + M('y'), "a" + NI, 0},
+        },
+        utf8_session(), Feed::Typed);
+}
+
 }  // namespace
