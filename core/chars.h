@@ -20,10 +20,18 @@
 // chosen, and the "enable-utf8" variable); 0 for one byte per character.
 extern int utf8_mode;
 
-// The most code points one character may join.  Longer runs of marks are
-// cut into characters of this many, so that a step over a pathological
-// line costs a bounded amount of work.
+// The most code points one character may join.  A longer run of code
+// points with no certain break between them (marks piled on one base) is
+// cut after this many, and every further code point of the run stands
+// alone: where a character begins is then always found within a bounded
+// look back, so a step over a pathological line costs a bounded amount of
+// work and stepping backward agrees with stepping forward.
 #define CHAR_MAX_CODE_POINTS 32
+
+// Regional indicators pair up into flags from the first of a run; a run
+// longer than this many is counted back no further, and its indicators
+// past this many stand alone.
+#define CHAR_MAX_REGIONAL_RUN 128
 
 // Decodes the code point at text (length bytes available, at least 1):
 // returns its length in bytes (1 to 4) and sets *code_point, or returns 1
