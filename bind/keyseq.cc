@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 
 // The value of one hexadecimal digit, or -1.
 static int keyseq_hex_value(int c)
@@ -150,13 +151,43 @@ char *key_to_text(int key)
     return text;
 }
 
+// Writes a backslash and the byte's three octal digits; returns 4.
+static size_t keyseq_octal(char *text, int byte)
+{
+    text[0] = '\\';
+    text[1] = static_cast<char>('0' + ((byte >> 6) & 7));
+    text[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+    text[3] = static_cast<char>('0' + (byte & 7));
+    return 4;
+}
+
 char *macro_to_text(const char *macro)
 {
     if (macro == nullptr) macro = "";
     size_t length = strlen(macro);
     char *text = static_cast<char *>(xmalloc(length * 7 + 1));
     size_t n = 0;
-    for (size_t i = 0; i < length; i++) keyseq_append_key(text, &n, static_cast<unsigned char>(macro[i]), 1);
+    for (size_t i = 0; i < length;) {
+        int c = static_cast<unsigned char>(macro[i]);
+        if (utf8_mode && c >= 128) {
+            // In UTF-8 a character prints as itself; a byte that is not
+            // part of one, and an encoded C1 control, print in octal, which
+            // reads back as the same byte and sends no control to a
+            // terminal.
+            int cp;
+            int bytes = utf8_decode(macro + i, static_cast<int>(length - i), &cp);
+            if (cp >= 0xA0) {
+                memcpy(text + n, macro + i, bytes);
+                n += static_cast<size_t>(bytes);
+            } else {
+                for (int k = 0; k < bytes; k++) n += keyseq_octal(text + n, static_cast<unsigned char>(macro[i + k]));
+            }
+            i += static_cast<size_t>(bytes);
+            continue;
+        }
+        keyseq_append_key(text, &n, c, 1);
+        i++;
+    }
     text[n] = '\0';
     return text;
 }

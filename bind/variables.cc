@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
+#include "terminal/terminal.h"
 
 // ---- The settings, with their defaults --------------------------------------
 
@@ -32,6 +34,7 @@ const boolean_variable boolean_variables[] = {
     {"convert-meta", &convert_meta},
     {"disable-completion", &qr_inhibit_completion},
     {"enable-keypad", &enable_keypad},
+    {"enable-utf8", &utf8_mode},
     {"expand-tilde", &expand_tilde},
     {"history-suggestions", &history_suggestions},
     {"horizontal-scroll-mode", &horizontal_scroll_mode},
@@ -137,7 +140,11 @@ int qr_variable_bind(const char *name, const char *value)
 
     for (const boolean_variable *entry = boolean_variables; entry->name != nullptr; entry++) {
         if (compare_nocase(name, entry->name) == 0) {
+            int was = *entry->setting;
             *entry->setting = value[0] == '\0' || compare_nocase(value, "on") == 0 || strcmp(value, "1") == 0;
+            // Turning UTF-8 on brings the eight-bit settings its text needs,
+            // as a UTF-8 locale does; lines after it may still change them.
+            if (entry->setting == &utf8_mode && utf8_mode && !was) utf8_mode_defaults();
             return 0;
         }
     }

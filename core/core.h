@@ -46,6 +46,21 @@ int key_inserts_itself(int key);
 // insert themselves, as one insertion of at most TYPE_AHEAD_SIZE bytes; the
 // first waiting key that would not is kept as the next key.
 void insert_typed_ahead(int key);
+// Inserts text (n bytes, one character) count times, in pieces of at most
+// 1024 copies, each piece one insertion.
+void insert_repeated(const char *text, int n, int count);
+
+// Puts back a key just read with qr_read_key (or its end of input, -1)
+// where it came from (the pending slot, the replayed macro or the front of
+// the input), so that the next qr_read_key returns it again.
+void unread_key(int key);
+
+// In UTF-8 mode, when text[0..n) ends inside a multi-byte character, reads
+// the keys that complete it and appends them (text has room for n + 3
+// bytes); a key that cannot continue it is put back as the next key.  The
+// keys appended are recorded into a keyboard macro being defined when
+// record is set.  Returns the new length.
+int complete_character_keys(char *text, int n, int record);
 
 // Reads one character's worth of keys for a command that takes a character
 // as its argument (a quoted key, a search target, a replacement): one key,
@@ -73,6 +88,11 @@ void replace_region(const char *text, int start, int end);
 // 0..qr_end however large the count.
 int point_plus(int point, int count);
 
+// The character boundaries of the line around pos: where the character
+// that starts at pos ends, and where the one that ends at pos starts.
+int line_next_char(int pos);
+int line_prev_char(int pos);
+
 // ---- Movement and text commands ---------------------------------------------
 
 // 1 when the byte (taken as 0..255) is a letter or digit by the C library's
@@ -86,6 +106,9 @@ int change_word_case(int count, int operation);
 // -1 backward to just after it.  Rings the bell and returns -1 when fewer
 // than count occurrences exist.
 int char_search(int count, int direction, int c);
+// The same for a whole character, the length bytes at target: only a
+// character of the line that is exactly those bytes matches.
+int char_search_character(int count, int direction, const char *target, int length);
 // Sets qr_mark; returns -1 (mark unchanged) when position is outside the line.
 int set_mark_at(int position);
 // The count of the opposite command: -count, with INT_MIN taken as INT_MAX.

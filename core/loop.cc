@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "core/suggestion.h"
@@ -90,6 +91,7 @@ void first_time_initialize(void)
     bind_tty_special_chars(current_keymap);
     qr_initialize_funmap();
     detect_eight_bit_locale();
+    detect_utf8_locale();
     qr_read_init_file(nullptr);
 
     if (horizontal_scroll_mode && term_autowrap) {
@@ -370,7 +372,8 @@ int numeric_arg_loop(void)
             break;
         }
 
-        int c = key & 0x7f;
+        // A meta digit counts as a digit; in UTF-8 bytes 128..255 are text.
+        int c = utf8_mode && key >= 128 ? key : key & 0x7f;
         if (is_digit_byte(c)) {
             add_numeric_arg_digit(c - '0');
             digit_seen = 1;

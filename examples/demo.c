@@ -18,9 +18,11 @@
  * Lines go through history expansion as in a shell: !! is the previous line,
  * !$ its last word, ^old^new the previous line changed, :p only shows.
  * The library reads the user's init file ($INPUTRC, else ~/.inputrc) at the
- * first line; examples/inputrc shows its notation.
+ * first line; examples/inputrc shows its notation.  In a UTF-8 locale
+ * (LANG=C.UTF-8, en_US.UTF-8, ...) lines are UTF-8 text.
  */
 #include <errno.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -162,6 +164,10 @@ int main(void)
     char *file = history_file_name();
     int read_error = 0;
     int lines_at_start;
+    /* The user's locale: in a UTF-8 one the library edits UTF-8 text.  (It
+     * would find it in the environment all the same; a host that chooses
+     * its locale has the last word.) */
+    setlocale(LC_ALL, "");
     qr_quorel_name = "quorel-demo";
     setup_completion();
     setup_colour_and_suggestions();

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "tilde/tilde.h"
 
 char history_expansion_char = '!';
@@ -336,24 +337,38 @@ extract:
     return *selected != nullptr ? WORDS_SELECTED : WORDS_BAD;
 }
 
+// The length of the character that starts at line[k] (not the end): one
+// byte, or in UTF-8 all the bytes of a multi-byte character, so that a
+// delimiter or a quoted modifier is never half of one.
+static int expand_character_length(const char *line, int k)
+{
+    int rest = static_cast<int>(strnlen(line + k, 4));
+    int code_point;
+    return char_decode(line + k, rest, &code_point);
+}
+
 // Reads one substitution pattern from line[*i] up to the next delimiter not
 // preceded by a backslash, or the end; a backslash before the delimiter
 // stands for it, any other backslash stays.  The closing delimiter is
-// consumed when present.  Returns a newly allocated pattern and its length.
-static char *parse_subst_pattern(const char *line, int *i, char delimiter, size_t *length)
+// consumed when present.  The delimiter is one character: in UTF-8 the
+// bytes of a whole character (delimiter_length of them).  Returns a newly
+// allocated pattern and its length.
+static char *parse_subst_pattern(const char *line, int *i, const char *delimiter, int delimiter_length,
+                                 size_t *length)
 {
     expand_buffer pattern = {};
     int k = *i;
-    while (line[k] != '\0' && line[k] != delimiter) {
-        if (line[k] == '\\' && line[k + 1] == delimiter) {
-            expand_append_char(&pattern, delimiter);
-            k += 2;
+    size_t d = static_cast<size_t>(delimiter_length);
+    while (line[k] != '\0' && strncmp(line + k, delimiter, d) != 0) {
+        if (line[k] == '\\' && strncmp(line + k + 1, delimiter, d) == 0) {
+            expand_append(&pattern, delimiter, d);
+            k += 1 + delimiter_length;
             continue;
         }
         expand_append_char(&pattern, line[k]);
         k++;
     }
-    if (line[k] == delimiter) k++;
+    if (line[k] != '\0') k += delimiter_length;
     *i = k;
     *length = pattern.length;
     return expand_take(&pattern);
@@ -517,10 +532,11 @@ static expand_reference_result expand_history_reference(char *line, int i, const
                     j = k + 1;
                     break;
                 }
-                char delimiter = line[k + 1];
-                int at = k + 2;
+                const char *delimiter = line + k + 1;
+                int delimiter_length = expand_character_length(line, k + 1);
+                int at = k + 1 + delimiter_length;
                 size_t old_length = 0;
-                char *old_pattern = parse_subst_pattern(line, &at, delimiter, &old_length);
+                char *old_pattern = parse_subst_pattern(line, &at, delimiter, delimiter_length, &old_length);
                 if (old_length > 0) {
                     free(previous_old_pattern);
                     previous_old_pattern = old_pattern;
@@ -539,7 +555,7 @@ static expand_reference_result expand_history_reference(char *line, int i, const
                     }
                 }
                 size_t new_length = 0;
-                char *raw_new = parse_subst_pattern(line, &at, delimiter, &new_length);
+                char *raw_new = parse_subst_pattern(line, &at, delimiter, delimiter_length, &new_length);
                 // '&' in the new pattern stands for the old one; "\&" is a
                 // plain '&'.
                 expand_buffer replacement = {};
@@ -583,7 +599,7 @@ static expand_reference_result expand_history_reference(char *line, int i, const
             // empty at the end of the line.
             failure = "unrecognized history modifier";
             failure_start = k;
-            j = modifier == '\0' ? k : k + 1;
+            j = modifier == '\0' ? k : k + expand_character_length(line, k);
             break;
         }
     }

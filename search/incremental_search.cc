@@ -6,6 +6,7 @@
 // changes an entry.
 #include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "display/display.h"
@@ -60,6 +61,11 @@ void isearch_format_prompt(char *buffer, size_t size, const char *string, int re
         // view, and the mark says that the front was cut.
         size_t mark_length = sizeof isearch_cut_mark - 1;
         size_t keep = room - mark_length;
+        // The cut falls between characters, never inside one.
+        int from = static_cast<int>(length - keep);
+        int whole = char_start(string, static_cast<int>(length), from);
+        if (whole < from) whole = char_next(string, static_cast<int>(length), whole);
+        keep = length - static_cast<size_t>(whole);
         memcpy(buffer + at, isearch_cut_mark, mark_length);
         at += mark_length;
         memcpy(buffer + at, string + length - keep, keep);
@@ -269,16 +275,22 @@ int isearch_handle_key(isearch_state *state, int key)
         }
         if (key == '\n') return ISEARCH_ACCEPT;
         if (key == ctrl_key('g')) return ISEARCH_ABORT;
-        if (key < 32 || key >= DEL_KEY) {
+        // In UTF-8 bytes 128..255 are text, and a character's first byte
+        // brings the rest of it.
+        if (key < 32 || key == DEL_KEY || (key > DEL_KEY && !utf8_mode)) {
             isearch_hand_back(key);
             return ISEARCH_ACCEPT;
         }
 
-        if (state->string_length + 2 >= state->string_size) {
+        char character[8];
+        character[0] = static_cast<char>(key);
+        int n = complete_character_keys(character, 1, 0);
+        if (state->string_length + n + 1 >= state->string_size) {
             state->string_size += ISEARCH_STRING_STEP;
             state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
         }
-        state->string[state->string_length++] = static_cast<char>(key);
+        memcpy(state->string + state->string_length, character, n);
+        state->string_length += n;
         state->string[state->string_length] = '\0';
         if (state->failed_after_append) {
             ring_bell();
@@ -299,12 +311,14 @@ int isearch_handle_key(isearch_state *state, int key)
     }
 
     if (state->string_length == 0) return ISEARCH_CONTINUE;
+    // The next match is looked for a character on, never inside the one
+    // matched.
     if (state->direction < 0) {
-        state->match--;
+        state->match = state->match > 0 ? char_prev(state->text, state->match) : -1;
     } else if (state->match >= state->text_length) {
         ring_bell();
     } else {
-        state->match++;
+        state->match = char_next(state->text, state->text_length, state->match);
     }
     isearch_search(state);
     return ISEARCH_CONTINUE;

@@ -175,6 +175,15 @@ void signals_handle_pending(void);
 void signals_wait_for_input(int fd);
 
 int detect_eight_bit_locale(void);
+// Turns UTF-8 mode on, with the eight-bit settings it needs, when the
+// locale's character set is UTF-8: the one the host chose with setlocale,
+// or, when it chose none, the one LC_ALL, LC_CTYPE or LANG names.  Returns
+// whether it did.
+int detect_utf8_locale(void);
+// The settings UTF-8 text needs: bytes 128..255 read whole (input-meta),
+// inserted rather than taken as meta keys (no convert-meta) and shown as
+// they are (output-meta).
+void utf8_mode_defaults(void);
 // The character-set part of a locale name and its length (the whole name
 // when it has no usable one).
 const char *find_codeset(const char *name, size_t *length);

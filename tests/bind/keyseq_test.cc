@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 
 namespace {
 
@@ -181,6 +182,36 @@ TEST(MacroToText, RoundTripThroughTranslation)
     for (int b = 1; b < 256; b++) all.push_back(static_cast<char>(b));
     std::string text = owned(macro_to_text(all.c_str()));
     EXPECT_EQ(translate(text), all);
+}
+
+// In UTF-8 a character of a macro prints as itself; a byte that belongs to
+// no character, and an encoded C1 control, print in octal, so that the
+// listing sends no control to the terminal and still reads back.
+TEST(MacroToText, Utf8CharactersPrintAsThemselves)
+{
+    utf8_mode = 1;
+    struct Case {
+        std::string macro;
+        const char *text;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},
+        {"e\xcc\x81", "e\xcc\x81"},
+        {"\xc2\x9b" "2J", "\\302\\233" "2J"},
+        {"a\xff\x80", "a\\377\\200"},
+        {"\xe6\x97", "\\346\\227"},
+        {"\xed\xa0\x80", "\\355\\240\\200"},
+        {"\x1b\xc3\xa9", "\\e\xc3\xa9"},
+    };
+    for (const Case &c : cases) {
+        std::string text = owned(macro_to_text(c.macro.c_str()));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(translate(text), c.macro);
+    }
+    std::string all;
+    for (int b = 1; b < 256; b++) all.push_back(static_cast<char>(b));
+    all += "\xc3\xa9\xf0\x9f\x98\x80";
+    EXPECT_EQ(translate(owned(macro_to_text(all.c_str()))), all);
+    utf8_mode = 0;
 }
 
 }  // namespace

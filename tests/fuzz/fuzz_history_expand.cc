@@ -1,16 +1,18 @@
 // Fuzzes history expansion: any line, against a small fixed history, under
-// a few settings chosen by the first byte.  Every input must give a result
+// a few settings chosen by the first byte (UTF-8 mode among them).  Every input must give a result
 // code from -1 to 2 and an output string, never a crash.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "history/history.h"
 
 static const char *const fixture[] = {
     "ls -l /usr/lib", "cat a.txt b.c", "echo \"hello world\" 'x y'", "make && make install >log 2>&1",
     "vi ~/notes.txt", "grep -r foo . | sort | uniq -c", "echo $(pwd) `date`", "a\\ b c;d",
+    "ls caf\xc3\xa9/\xe6\x97\xa5.txt e\xcc\x81", "echo \xff\xc3 \xe6\x97",
 };
 
 // Puts the history back to the fixture, so that memory stays bounded.
@@ -36,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     history_search_delimiter_chars = (settings & 4) ? ";&" : nullptr;
     history_subst_char = (settings & 8) ? '^' : 0;
     if (settings & 16) stifle_history(5);
+    utf8_mode = (settings & 64) ? 1 : 0;
 
     char *line = static_cast<char *>(malloc(size));
     memcpy(line, data + 1, size - 1);

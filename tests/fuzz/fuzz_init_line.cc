@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 
 static qr_keymap builtin_maps[] = {emacs_standard_keymap, emacs_meta_keymap, emacs_ctlx_keymap,
@@ -61,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int m = 0; m < 5; m++) memcpy(saved_maps[m], builtin_maps[m], sizeof saved_maps[m]);
         initialised = 1;
     }
-    // Each line starts enabled, as every new line of input does.
+    // Each line starts enabled, as every new line of input does, and out of
+    // UTF-8 mode ("set enable-utf8" may have turned it on).
     init_skipping = 0;
+    utf8_mode = 0;
     editing_mode = EMACS_EDITING;
     current_keymap = emacs_standard_keymap;
 

@@ -1,6 +1,6 @@
 // Fuzzes the history searches together with the history walk, undo and
-// editing keys they meet: each input byte picks a key (or the end of the
-// input) from a small alphabet, and the keys are read as lines over a small
+// editing keys they meet: the first byte chooses UTF-8 mode, each other
+// byte picks a key (or the end of the input) from a small alphabet, and the keys are read as lines over a small
 // history.  Nothing may crash, hang, touch freed memory or free it twice;
 // whatever the keys do, the lines end with every undo list held once.
 #include <stddef.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "search/search.h"
@@ -28,6 +29,8 @@ const char *const alphabet[] = {
     // either, which could double the line again and again.
     "\x1b-" "\x18p", "\x1b-" "\x12", "\x1b" "0" "\x18n", "\x1b-" "\x10", "\x1b" "0" "\x18p",
     "\x04", "\x0b", "\x14", "\x1b\x7f", "\x03",
+    // UTF-8 text, whole and cut, and bytes that are never valid.
+    "\xc3\xa9", "\xe6\x97\xa5", "\xcc\x81", "\xc3", "\xa9", "\xe6\x97", "\xff", "\xf0\x9f\x98\x80",
 };
 const size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
 
@@ -59,7 +62,8 @@ void reset_history()
         list[i]->data = nullptr;
     }
     clear_history();
-    for (const char *line : {"make all", "ls -l", "make install", "ls -l"}) add_history(line);
+    for (const char *line : {"make all", "ls -l", "make install", "ls -l", "caf\xc3\xa9 \xe6\x97\xa5", "m\xff"})
+        add_history(line);
     using_history();
     free(last_search_string);
     last_search_string = nullptr;
@@ -98,7 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     prepare();
     keys.clear();
     key_at = 0;
-    for (size_t i = 0; i < size; i++) keys += alphabet[data[i] % alphabet_size];
+    if (size == 0) return 0;
+    // The first byte chooses UTF-8 text or one byte per character, with the
+    // settings each comes with.
+    utf8_mode = data[0] & 1;
+    input_meta = output_meta = utf8_mode;
+    convert_meta = !utf8_mode;
+    for (size_t i = 1; i < size; i++) keys += alphabet[data[i] % alphabet_size];
 
     reset_history();
     // The end of the input ends every line from then on, so this stops.
