@@ -482,9 +482,18 @@ int cmd_vi_overstrike_delete(int count, int key)
             ring_bell();
             break;
         }
+        // The cursor goes back to where the overstrike was put, which the
+        // group's insertion record holds: a character put over one of
+        // another length leaves the point elsewhere once undone.
+        int where = -1;
+        if (undo_list != nullptr && undo_list->kind == UNDO_GROUP_FINISH && undo_list->next != nullptr &&
+            undo_list->next->kind == UNDO_INSERTED_TEXT)
+            where = undo_list->next->start;
         int before = qr_point;
         if (qr_do_undo()) overstrike_count--;
-        if (qr_point == before) {
+        if (where >= 0 && where <= qr_end) {
+            qr_point = where;
+        } else if (qr_point == before) {
             if (qr_point > 0)
                 qr_point = char_prev(qr_line_buffer, qr_point);
             else

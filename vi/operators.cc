@@ -147,7 +147,7 @@ static int read_operator_motion(int op, int *motion, int pushed)
 
     // A change to the right on an empty line has nothing to take but still
     // starts the insertion; the motion is not run, as it could only ring.
-    if (op == 'c' && qr_end == 0 && key_in(" lwWeE$", m)) {
+    if ((op == 'c' || op == 'C') && qr_end == 0 && key_in(" lwWeE$", m)) {
         qr_point = qr_mark = 0;
         return 0;
     }
