@@ -86,4 +86,38 @@ TEST(ViEndToEnd, TypedAndPastedAgree)
     }
 }
 
+// Undo and repeat as a vi user expects them, on a real terminal, typed one
+// key at a time and pasted in one piece.
+TEST(ViEndToEnd, UndoAndRepeatTypedAndPasted)
+{
+    vitest::InitFile init("set editing-mode vi\n");
+    const struct {
+        std::string keys;
+        std::string want;
+    } rows[] = {
+        {"ls -l" + ESC + "A /tmp" + ESC + "u", "[ls -l]"},
+        {"abc" + ESC + "aX" + ESC + "u", "[abc]"},
+        {"abc" + ESC + "ylpu", "[abc]"},
+        {"one two" + ESC + "0iab" + DEL + ESC + "w.x", "[aone two]"},
+        {ESC + "Chi" + ESC, "[hi]"},
+        {"axbxc" + ESC + "0d3fx", "[axbxc]"},
+    };
+    for (const auto &row : rows) {
+        for (bool slowly : {true, false}) {
+            SCOPED_TRACE(describe_keys(row.keys) + (slowly ? " typed" : " pasted"));
+            PtyHost host({build_dir() + "/tests/hosts/echo_host", "> "}, 10, 60, {"INPUTRC=" + init.path()});
+            ASSERT_TRUE(host.wait_for_text(">"));
+            if (slowly)
+                type_slowly(host, row.keys + RET);
+            else
+                host.type(row.keys + RET);
+            // The next prompt shows the library has the terminal again.
+            EXPECT_TRUE(wait_next_prompt(host, row.want)) << host.screen().text();
+            host.type(std::string(1, 4));
+            EXPECT_EQ(host.wait_exit(), 0);
+            EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
+        }
+    }
+}
+
 }  // namespace
