@@ -426,11 +426,13 @@ int cmd_vi_change_case(int count, int key)
 int cmd_vi_put(int count, int key)
 {
     (void)count;
-    if (!is_upper_byte(key) && qr_point < qr_end) qr_point = vi_next(qr_point);
-    // Nothing below reads the repeat state, and yank may return to top
-    // level (empty kill ring), which would leave a "." half finished.
+    // Nothing below reads the repeat state, and yank returns to top level
+    // when there is nothing to put, which would leave a "." half finished;
+    // it does so before the point moves, as the return skips the step that
+    // keeps the cursor on a character.
     repeating = 0;
     if (kill_ring == nullptr || kill_ring[kill_ring_current] == nullptr) return cmd_yank(1, key);
+    if (!is_upper_byte(key) && qr_point < qr_end) qr_point = vi_next(qr_point);
     // A put is a change of its own for undo: in a group, so that a
     // one-byte put never joins an insertion that happens to end here.
     qr_begin_undo_group();
