@@ -301,14 +301,16 @@ static void loop_finish_remove(void)
     int pending = loop.install_pending;
     char *pending_prompt = loop.pending_prompt;
     void (*pending_handler)(char *) = loop.pending_handler;
+    // What belongs to the host's call in progress outlives the installation,
+    // so that a handler installed now goes on reading in the same call.
     int in_read_call = loop.in_read_call;
     int reading = loop.reading;
+    int host_reader_turn = loop.host_reader_turn;
     loop = event_loop_state{};
     loop.in_read_call = in_read_call;
-    if (pending) {
-        qr_callback_handler_install(pending_prompt, pending_handler);
-        loop.reading = reading;
-    }
+    loop.reading = reading;
+    loop.host_reader_turn = host_reader_turn;
+    if (pending) qr_callback_handler_install(pending_prompt, pending_handler);
     free(pending_prompt);
 }
 
