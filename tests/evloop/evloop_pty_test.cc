@@ -47,6 +47,17 @@ int prompt_row(const Screen &s)
     return -1;
 }
 
+// Waits until the newest prompt row shows an empty line: the host has
+// called the library for its next line, which has the terminal again (keys
+// typed before then meet the terminal in the host's own mode).
+bool wait_empty_prompt(PtyHost &host)
+{
+    return host.wait_for([&](const Screen &s) {
+        int r = prompt_row(s);
+        return r >= 0 && s.row(r) == ">" && in_editing_mode(host.modes());
+    });
+}
+
 // ---- Printing above the line while keys arrive one by one -----------------------------
 
 TEST(EventLoopHost, TimerPrintsAboveTheLineWhileKeysArriveOneByOne)
@@ -142,6 +153,7 @@ TEST(EventLoopHost, AnEscAloneEndsViInsertionAtTheNextKey)
     pause_ms(400);
     host.type("x\r");
     EXPECT_TRUE(host.wait_for_text("[line:ab]")) << host.screen().text();
+    ASSERT_TRUE(wait_empty_prompt(host));
     host.type(C('d'));
     EXPECT_EQ(host.wait_exit(), 0);
 }
@@ -162,6 +174,7 @@ TEST(EventLoopHost, TheHandlerGetsEachLineThenNullAtTheEnd)
             host.type("one\rtwo\r\rthree\r");
         } else {
             for (const char *line : {"one", "two", "", "three"}) {
+                ASSERT_TRUE(wait_empty_prompt(host));
                 int row = prompt_row(host.screen());
                 type_slowly(host, std::string(line) + "\r", 5);
                 ASSERT_TRUE(wait_row(host, row + 1, std::string("[line:") + line + "]"));
@@ -169,6 +182,7 @@ TEST(EventLoopHost, TheHandlerGetsEachLineThenNullAtTheEnd)
         }
         ASSERT_TRUE(host.wait_for_text("[line:three]"));
         ASSERT_TRUE(wait_row(host, 8, ">"));
+        ASSERT_TRUE(wait_empty_prompt(host));
         host.type(C('d'));
         ASSERT_TRUE(host.wait_for_text("[bye]"));
         const Screen &s = host.screen();
@@ -284,6 +298,7 @@ TEST(EventLoopHost, AThreadPrintingAThousandLinesWhileTheUserTypes)
         SCOPED_TRACE(c.name);
         PtyHost host({host_path("evloop_host"), c.mode, "-T", "1000"}, 24, 60);
         const std::string typed = "typing while the thread prints";
+        ASSERT_TRUE(host.wait_for([&](const Screen &s) { return prompt_row(s) >= 0 && in_editing_mode(host.modes()); }));
         type_slowly(host, typed, 20);
         ASSERT_TRUE(host.wait_for([&](const Screen &s) {
             int r = prompt_row(s);
@@ -303,6 +318,7 @@ TEST(EventLoopHost, AThreadPrintingAThousandLinesWhileTheUserTypes)
 
         host.type("\r");
         EXPECT_TRUE(host.wait_for_text("[line:" + typed + "]"));
+        ASSERT_TRUE(wait_empty_prompt(host));
         host.type(C('d'));
         EXPECT_TRUE(host.wait_for_text("[bye]"));
         EXPECT_EQ(host.wait_exit(), 0);

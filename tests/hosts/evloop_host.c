@@ -9,7 +9,9 @@
  *             every half millisecond, then "thread done"
  *   -i        a SIGINT handler that only sets a flag; the loop then gives
  *             the line up, prints [interrupted] and installs the handler
- *             again (without it an interrupt has its default action)
+ *             again (without it an interrupt has its default action).  The
+ *             interrupt is kept blocked outside pselect, so that the flag
+ *             cannot be set just after the loop looked at it.
  *   -v        vi editing
  *   -p TEXT   the prompt (default "> ")
  *   -P        prints "pid=N" first
@@ -27,6 +29,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/select.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +92,8 @@ int main(int argc, char **argv)
     long long next_tick = 0;
 
     int plain = 0;
+    int catch_interrupt = 0;
+    sigset_t wait_mask;
 
     while ((opt = getopt(argc, argv, "t:n:T:ivp:Pq")) != -1) {
         switch (opt) {
@@ -101,6 +106,7 @@ int main(int argc, char **argv)
             action.sa_handler = on_sigint;
             sigemptyset(&action.sa_mask);
             sigaction(SIGINT, &action, NULL);
+            catch_interrupt = 1;
             break;
         }
         case 'v': {
@@ -130,14 +136,21 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    sigprocmask(SIG_BLOCK, NULL, &wait_mask);
+    if (catch_interrupt) {
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_BLOCK, &interrupt, &wait_mask);
+    }
     qr_callback_handler_install(prompt, on_line);
     if (thread_lines > 0) pthread_create(&thread, NULL, thread_main, &thread_lines);
     if (timer_ms > 0) next_tick = now_ms() + timer_ms;
 
     while (running) {
         fd_set readable;
-        struct timeval wait;
-        struct timeval *timeout = NULL;
+        struct timespec wait;
+        struct timespec *timeout = NULL;
         int n;
         FD_ZERO(&readable);
         FD_SET(0, &readable);
@@ -145,10 +158,10 @@ int main(int argc, char **argv)
             long long left = next_tick - now_ms();
             if (left < 0) left = 0;
             wait.tv_sec = (time_t)(left / 1000);
-            wait.tv_usec = (suseconds_t)(left % 1000) * 1000;
+            wait.tv_nsec = (long)(left % 1000) * 1000000L;
             timeout = &wait;
         }
-        n = select(1, &readable, NULL, NULL, timeout);
+        n = pselect(1, &readable, NULL, NULL, timeout, &wait_mask);
         if (n < 0 && errno != EINTR) break;
         if (interrupted) {
             interrupted = 0;
