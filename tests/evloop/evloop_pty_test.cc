@@ -326,4 +326,29 @@ TEST(EventLoopHost, AThreadPrintingAThousandLinesWhileTheUserTypes)
     }
 }
 
+TEST(EventLoopHost, AThreadsTextIsPrintedWhileTheLineWaitsForAKey)
+{
+    // No key follows the thread's texts: quorel() is woken for them, and in
+    // the event-loop interface the thread prints them itself.
+    struct Case {
+        const char *name;
+        const char *mode;
+    } cases[] = {{"event-loop interface", "-i"}, {"quorel()", "-q"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyHost host({host_path("evloop_host"), c.mode, "-T", "3", "-w", "300"}, 10, 40);
+        ASSERT_TRUE(wait_row(host, 0, ">"));
+        host.type("ab" + LEFT);
+        ASSERT_TRUE(host.wait_for([](const Screen &s) {
+            return s.row(0) == "thread 1" && s.row(1) == "thread 2" && s.row(2) == "thread 3" &&
+                   s.row(3) == "thread done" && s.row(4) == "> ab" && s.cursor_row() == 4 && s.cursor_col() == 3;
+        })) << host.screen().text();
+        host.type("\r");
+        EXPECT_TRUE(host.wait_for_text("[line:ab]"));
+        ASSERT_TRUE(wait_empty_prompt(host));
+        host.type(C('d'));
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
  *             cannot be set just after the loop looked at it.
  *   -v        vi editing
  *   -p TEXT   the prompt (default "> ")
+ *   -w MS     the thread waits MS milliseconds before it starts
  *   -P        prints "pid=N" first
  *   -q        reads the lines with quorel() instead (the thread still prints)
  *
@@ -59,12 +60,16 @@ static void on_sigint(int sig)
     interrupted = 1;
 }
 
+static int thread_delay_ms = 0;
+
 static void *thread_main(void *arg)
 {
     int count = *(int *)arg;
     char text[64];
     struct timespec pause = {0, 500000};
+    struct timespec delay = {thread_delay_ms / 1000, (thread_delay_ms % 1000) * 1000000L};
     int i;
+    nanosleep(&delay, NULL);
     for (i = 1; i <= count; i++) {
         snprintf(text, sizeof text, "thread %d", i);
         qr_print_above(text);
@@ -95,7 +100,7 @@ int main(int argc, char **argv)
     int catch_interrupt = 0;
     sigset_t wait_mask;
 
-    while ((opt = getopt(argc, argv, "t:n:T:ivp:Pq")) != -1) {
+    while ((opt = getopt(argc, argv, "t:n:T:ivp:Pqw:")) != -1) {
         switch (opt) {
         case 't': timer_ms = atoi(optarg); break;
         case 'n': max_ticks = atoi(optarg); break;
@@ -121,6 +126,7 @@ int main(int argc, char **argv)
             fflush(stdout);
             break;
         case 'q': plain = 1; break;
+        case 'w': thread_delay_ms = atoi(optarg); break;
         default: return 2;
         }
     }
