@@ -134,6 +134,20 @@ int event_loop_line_given_up(void)
 
 // ---- Switching stacks ------------------------------------------------------------
 
+// Saves the running context in save and continues in to; returns when
+// something switches back to save.  The same as swapcontext, made of
+// getcontext and setcontext because AddressSanitizer intercepts
+// swapcontext and writes a warning to the terminal at its first use (the
+// fiber annotations around every switch already keep it informed).
+static void loop_switch(ucontext_t *save, ucontext_t *to)
+{
+    volatile int resumed = 0;
+    getcontext(save);
+    if (resumed) return;
+    resumed = 1;
+    setcontext(to);
+}
+
 // Runs the loop's stack until it hands control back.  Signals wait for the
 // key reader's safe points while it runs, as they do in quorel().
 static void loop_switch_in(void)
@@ -144,7 +158,7 @@ static void loop_switch_in(void)
     __sanitizer_start_switch_fiber(&loop.host_fake_stack, loop.stack_memory + (loop.stack_length - EVENT_LOOP_STACK_SIZE),
                                    EVENT_LOOP_STACK_SIZE);
 #endif
-    swapcontext(&loop.host_context, &loop.loop_context);
+    loop_switch(&loop.host_context, &loop.loop_context);
 #ifdef EVENT_LOOP_ASAN
     __sanitizer_finish_switch_fiber(loop.host_fake_stack, nullptr, nullptr);
 #endif
@@ -159,7 +173,7 @@ static void loop_yield(int reason)
 #ifdef EVENT_LOOP_ASAN
     __sanitizer_start_switch_fiber(&loop.loop_fake_stack, loop.host_stack_bottom, loop.host_stack_size);
 #endif
-    swapcontext(&loop.loop_context, &loop.host_context);
+    loop_switch(&loop.loop_context, &loop.host_context);
 #ifdef EVENT_LOOP_ASAN
     __sanitizer_finish_switch_fiber(loop.loop_fake_stack, &loop.host_stack_bottom, &loop.host_stack_size);
 #endif
