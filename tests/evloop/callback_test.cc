@@ -141,6 +141,79 @@ TEST(EventLoopSplit, TheScreenShowsTheLineWhereverTheKeysWereCut)
     EXPECT_EQ(cursor[1], cursor[0]);
 }
 
+// Random editing scripts: the lines and the screen after the keys cut into
+// random pieces equal those after the keys at once.  Tokens that reach
+// state kept across lines (the kill ring, macros) are left out, so that
+// every run starts alike, and so is undo: a burst of keys that arrive
+// together is one insertion and one undo step, in quorel() as here, so what
+// undo takes back depends on how the keys arrived.  QUOREL_EVLOOP_SEEDS sets
+// the number of seeds.
+TEST(EventLoopSplit, RandomScriptsInRandomPieces)
+{
+    const std::vector<std::string> emacs_tokens = {
+        "a", "b", "c", " ", "xy", LEFT, RIGHT, C('a'), C('e'), C('b'), C('f'), M('b'), M('f'), M('d'),
+        C('k'), C('w'), DEL, C('t'), M('2'), C('r') + "a" + C('g'), C('r') + "b" + ESC, C('u'),
+    };
+    const std::vector<std::string> vi_tokens = {
+        "a", "b", " ", LEFT, RIGHT, ESC + "0", ESC + "$a", ESC + "dw" + "i", ESC + "xi", ESC + "2hi",
+        ESC + "cwz" + ESC + "a", DEL, ESC + "A", ESC + "~i",
+    };
+    const char *env = getenv("QUOREL_EVLOOP_SEEDS");
+    int seeds = env != nullptr ? atoi(env) : 60;
+    for (int vi = 0; vi < 2; vi++) {
+        const std::vector<std::string> &tokens = vi ? vi_tokens : emacs_tokens;
+        for (int seed = 1; seed <= seeds; seed++) {
+            unsigned state = static_cast<unsigned>(seed) * 2654435761u + static_cast<unsigned>(vi);
+            auto next = [&state](unsigned n) {
+                state = state * 1103515245u + 12345u;
+                return (state >> 16) % n;
+            };
+            std::string keys;
+            int count = 10 + static_cast<int>(next(30));
+            for (int i = 0; i < count; i++) keys += tokens[next(static_cast<unsigned>(tokens.size()))];
+            keys += "\r";
+            SCOPED_TRACE(std::string(vi ? "vi" : "emacs") + " seed " + std::to_string(seed) + ": " +
+                         describe_keys(keys));
+
+            std::vector<std::string> lines[3];
+            std::string screens[3];
+            int cursors[3];
+            for (int variant = 0; variant < 3; variant++) {
+                Loop loop(10, 40);
+                clear_history();
+                char mode[32];
+                snprintf(mode, sizeof mode, "set editing-mode %s", vi ? "vi" : "emacs");
+                qr_parse_and_bind(mode);
+                qr_callback_handler_install("> ", record_line);
+                if (variant == 0) {
+                    loop.feed(keys);
+                } else if (variant == 1) {
+                    loop.feed_each(keys);
+                } else {
+                    size_t at = 0;
+                    while (at < keys.size()) {
+                        size_t n = 1 + next(6);
+                        loop.feed(keys.substr(at, n));
+                        at += n;
+                    }
+                }
+                lines[variant] = received();
+                screens[variant] = loop.screen().text();
+                cursors[variant] = loop.screen().cursor_row() * 1000 + loop.screen().cursor_col();
+                qr_callback_handler_remove();
+            }
+            // (A script may end without a line: an ESC that ends a search
+            // makes a meta key of the Return behind it.)
+            for (int variant = 1; variant < 3; variant++) {
+                EXPECT_EQ(lines[variant], lines[0]) << "variant " << variant;
+                EXPECT_EQ(screens[variant], screens[0]) << "variant " << variant;
+                EXPECT_EQ(cursors[variant], cursors[0]) << "variant " << variant;
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // ---- Reading and the end of input ---------------------------------------------------------
 
 TEST(EventLoop, ReadingWithNothingReadableReturnsAtOnce)

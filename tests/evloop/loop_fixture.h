@@ -63,6 +63,14 @@ public:
         qr_instream = input_;
         qr_outstream = out_;
         received().clear();
+        // The bell goes to the standard error stream; it is not looked at.
+        fflush(stderr);
+        saved_stderr_ = dup(2);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, 2);
+            close(null_fd);
+        }
         // A loop that waits for input that never comes fails the case
         // instead of hanging the suite.
         alarm(20);
@@ -77,6 +85,10 @@ public:
         free(out_buffer_);
         fclose(input_);
         if (write_fd_ >= 0) close(write_fd_);
+        if (saved_stderr_ >= 0) {
+            dup2(saved_stderr_, 2);
+            close(saved_stderr_);
+        }
     }
 
     Loop(const Loop &) = delete;
@@ -144,6 +156,7 @@ private:
     size_t out_length_ = 0;
     size_t out_fed_ = 0;
     FILE *out_ = nullptr;
+    int saved_stderr_ = -1;
 };
 
 }  // namespace evtest
