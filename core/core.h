@@ -13,6 +13,11 @@ void begin_line(void);
 int process_one_key(void);
 int command_loop(void);
 char *finish_line(int end_of_input);
+// One line from its prompt to its result, as quorel() edits it once the
+// prompt is set and no end of input was stuffed: the prompt expanded, the
+// terminal and signals taken, the command loop run, everything given back.
+// The event-loop interface runs the same on its own stack.
+char *edit_one_line(const char *prompt);
 int dispatch_key(int key, qr_keymap map);
 void reset_numeric_arg(void);
 int numeric_arg_loop(void);

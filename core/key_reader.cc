@@ -4,6 +4,7 @@
 #include "bind/settings.h"
 #include "core/chars.h"
 #include "core/core.h"
+#include "core/event_loop.h"
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
 #include "services/services.h"
@@ -20,6 +21,9 @@ int qr_read_key(void)
     // also when it comes from a pending key or a replayed macro.
     signals_handle_pending();
     keys_in_sequence++;
+    // A line the host gave up (qr_callback_handler_remove) ends as at the
+    // end of input, whatever was still pending or replaying.
+    if (event_loop_line_given_up()) return -1;
 
     if (qr_pending_input != 0) {
         int key = qr_pending_input;
@@ -34,6 +38,10 @@ int qr_read_key(void)
         return key;
     }
     last_key_source = KEY_FROM_INPUT;
+    // Before the input itself: text queued for printing above the line goes
+    // out, and in the event-loop interface the host's loop does the waiting.
+    event_loop_before_input();
+    if (event_loop_line_given_up()) return -1;
     return terminal_next_input_key();
 }
 

@@ -12,6 +12,7 @@
 #include "bind/bind.h"
 #include "core/chars.h"
 #include "core/core.h"
+#include "core/event_loop.h"
 #include "core/history_nav.h"
 #include "core/suggestion.h"
 #include "display/display.h"
@@ -43,6 +44,9 @@ int library_initialized = 0;
 static jmp_buf top_level_jump;
 // Non-zero while process_one_key runs, so that top_level_jump is valid.
 static int top_level_valid = 0;
+// The stack process_one_key runs on (see event_loop_stack): the jump back
+// is made only from that stack, never from another into it.
+static int top_level_stack = 0;
 
 int current_count(void)
 {
@@ -71,7 +75,10 @@ static void top_level_cleanup(void)
 void abort_to_top_level(void)
 {
     top_level_cleanup();
-    if (top_level_valid) longjmp(top_level_jump, 1);
+    // A host that calls a command from its own loop while the event-loop
+    // interface has a line waiting for a key is on another stack than the
+    // loop step: it gets the clean-up and its call returns.
+    if (top_level_valid && top_level_stack == event_loop_stack()) longjmp(top_level_jump, 1);
 }
 
 void first_time_initialize(void)
@@ -146,6 +153,7 @@ int process_one_key(void)
     int kill_before = last_command_was_kill;
 
     top_level_valid = 1;
+    top_level_stack = event_loop_stack();
     if (setjmp(top_level_jump)) {
         // Back from abort_to_top_level: show the line as it now stands.
         suggestion_refresh();
@@ -214,14 +222,8 @@ char *finish_line(int end_of_input)
     return xstrdup(qr_line_buffer);
 }
 
-char *quorel(const char *prompt)
+char *edit_one_line(const char *prompt)
 {
-    qr_prompt = const_cast<char *>(prompt);
-    if (qr_pending_input == -1) {
-        qr_pending_input = 0;
-        return nullptr;
-    }
-
     prompt_visible_length = qr_expand_prompt(prompt);
     qr_initialize();
     // A window resized while the host ran its own code is measured again.
@@ -236,12 +238,36 @@ char *quorel(const char *prompt)
     begin_line();
     // A startup hook that sets qr_done gets the line back as it stands.
     int end_of_input = qr_done ? 0 : command_loop();
+    // An empty line given up by the host leaves the cursor below it, as an
+    // accepted one does, so that what the host writes next starts a row.
+    if (end_of_input && terminal_echo && event_loop_line_given_up()) finish_display();
     char *result = finish_line(end_of_input);
 
     line_in_progress = 0;
     qr_deprep_term_function();
     qr_clear_signals();
     signals_set_deferral(deferred);
+    return result;
+}
+
+char *quorel(const char *prompt)
+{
+    // The line of the event-loop interface is the one line there is; a
+    // call made while it waits for keys (or from one of its commands)
+    // would take it over, so it reads nothing.
+    if (event_loop_line_active()) return nullptr;
+
+    qr_prompt = const_cast<char *>(prompt);
+    if (qr_pending_input == -1) {
+        qr_pending_input = 0;
+        return nullptr;
+    }
+
+    // Text that other threads print above the line waits for this thread
+    // while the line is edited.
+    int took = output_above_take();
+    char *result = edit_one_line(prompt);
+    output_above_give(took, OUTPUT_NO_LINE);
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include "bind/bind.h"
 #include "core/core.h"
+#include "core/event_loop.h"
 #include "core/history_nav.h"
 #include "core/suggestion.h"
 #include "display/display.h"
@@ -152,8 +153,8 @@ void core_window_resized(void)
 }
 
 static const terminal_hooks editor_terminal_hooks = {
-    &output_stream,         glue_bind_terminal_keys, glue_drop_line_state, glue_leave_line,
-    glue_leave_line_now,    glue_redraw_line,        core_window_resized,
+    &output_stream,      glue_bind_terminal_keys, glue_drop_line_state, glue_leave_line,
+    glue_leave_line_now, glue_redraw_line,        core_window_resized, event_loop_next_key_soon,
 };
 
 void core_install_terminal_hooks(void)

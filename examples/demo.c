@@ -14,6 +14,13 @@
  *   history      list the history with its numbers
  *   exit         leave (Control-D on an empty line does the same)
  *
+ * Options:
+ *   --clock      a line with the time is printed above the prompt every
+ *                second while you edit
+ *   --event-loop the lines are read through the event-loop interface, from
+ *                the demo's own select loop, instead of quorel()
+ * Together they show a host that prints while its user types.
+ *
  * The history is kept in $QUOREL_DEMO_HISTORY, else ~/.quorel_demo_history.
  * Lines go through history expansion as in a shell: !! is the previous line,
  * !$ its last word, ^old^new the previous line changed, :p only shows.
@@ -21,11 +28,16 @@
  * first line; examples/inputrc shows its notation.  In a UTF-8 locale
  * (LANG=C.UTF-8, en_US.UTF-8, ...) lines are UTF-8 text.
  */
+#define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <locale.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/select.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <quorel/history.h>
 #include <quorel/quorel.h>
@@ -159,11 +171,115 @@ static void setup_completion(void)
     qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(*?[]#!";
 }
 
-int main(void)
+/* Runs one line the user typed; returns 0 when the demo is to end. */
+static int run_line(char *line)
+{
+    if (line == NULL) {
+        printf("\n");
+        return 0;
+    }
+    if (strcmp(line, "exit") == 0) {
+        free(line);
+        return 0;
+    }
+    {
+        /* As a shell does: expand history references first; show an
+         * expanded line before running it, and run nothing on an error
+         * or a line that is only to be shown. */
+        char *expanded = NULL;
+        int result = history_expand(line, &expanded);
+        free(line);
+        line = expanded;
+        if (result < 0 || result == 2) {
+            printf("%s\n", line);
+        } else {
+            if (result == 1) printf("%s\n", line);
+            if (line[0] != '\0') add_history(line);
+            if (strcmp(line, "history") == 0)
+                list_history();
+            else
+                printf("got: \"%s\"\n", line);
+        }
+    }
+    fflush(stdout);
+    free(line);
+    return 1;
+}
+
+/* ---- The clock: a line with the time above the prompt every second. */
+
+static void print_clock(void)
+{
+    char text[64];
+    time_t now = time(NULL);
+    strftime(text, sizeof text, "-- %H:%M:%S --", localtime(&now));
+    qr_print_above(text);
+}
+
+/* With quorel() the demo waits inside the library, so the clock runs on a
+ * thread of its own; qr_print_above may be called from any thread. */
+static void *clock_thread(void *unused)
+{
+    (void)unused;
+    for (;;) {
+        sleep(1);
+        print_clock();
+    }
+    return NULL;
+}
+
+/* ---- The event-loop interface: the demo's own select loop. */
+
+static int event_loop_running = 1;
+
+static void event_loop_line(char *line)
+{
+    if (!run_line(line)) {
+        event_loop_running = 0;
+        qr_callback_handler_remove();
+    }
+}
+
+static void run_event_loop(int clock)
+{
+    time_t next = time(NULL) + 1;
+    qr_callback_handler_install("demo> ", event_loop_line);
+    while (event_loop_running) {
+        fd_set readable;
+        struct timeval wait = {1, 0};
+        int n;
+        FD_ZERO(&readable);
+        FD_SET(0, &readable);
+        n = select(1, &readable, NULL, NULL, clock ? &wait : NULL);
+        /* After a signal (a resize, fg) the library draws what it must. */
+        if (n > 0 || (n < 0 && errno == EINTR)) qr_callback_read_char();
+        if (n < 0 && errno != EINTR) break;
+        if (clock && time(NULL) >= next) {
+            print_clock();
+            next = time(NULL) + 1;
+        }
+    }
+    qr_callback_handler_remove();
+}
+
+int main(int argc, char **argv)
 {
     char *file = history_file_name();
     int read_error = 0;
     int lines_at_start;
+    int clock = 0;
+    int event_loop = 0;
+    int i;
+    for (i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--clock") == 0)
+            clock = 1;
+        else if (strcmp(argv[i], "--event-loop") == 0)
+            event_loop = 1;
+        else {
+            fprintf(stderr, "usage: quorel-demo [--clock] [--event-loop]\n");
+            return 2;
+        }
+    }
     /* The user's locale: in a UTF-8 one the library edits UTF-8 text.  (It
      * would find it in the environment all the same; a host that chooses
      * its locale has the last word.) */
@@ -174,37 +290,13 @@ int main(void)
     if (file) read_error = read_history(file);
     lines_at_start = history_length;
 
-    for (;;) {
-        char *line = quorel("demo> ");
-        if (line == NULL) {
-            printf("\n");
-            break;
+    if (event_loop) {
+        run_event_loop(clock);
+    } else {
+        pthread_t thread;
+        if (clock) pthread_create(&thread, NULL, clock_thread, NULL);
+        while (run_line(quorel("demo> "))) {
         }
-        if (strcmp(line, "exit") == 0) {
-            free(line);
-            break;
-        }
-        {
-            /* As a shell does: expand history references first; show an
-             * expanded line before running it, and run nothing on an error
-             * or a line that is only to be shown. */
-            char *expanded = NULL;
-            int result = history_expand(line, &expanded);
-            free(line);
-            line = expanded;
-            if (result < 0 || result == 2) {
-                printf("%s\n", line);
-            } else {
-                if (result == 1) printf("%s\n", line);
-                if (line[0] != '\0') add_history(line);
-                if (strcmp(line, "history") == 0)
-                    list_history();
-                else
-                    printf("got: \"%s\"\n", line);
-            }
-        }
-        fflush(stdout);
-        free(line);
     }
 
     if (file) save_history(file, read_error, history_length - lines_at_start);

@@ -90,7 +90,11 @@ static int descriptor_ready(int fd, int timeout_ms)
 
 int keyboard_key_waiting(void)
 {
-    return descriptor_ready(input_descriptor(), 0);
+    if (descriptor_ready(input_descriptor(), 0)) return 1;
+    // A host's event loop may pass on the rest of a sequence in a later
+    // call; the editor above knows whether to wait for it there.
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    return hooks->next_key_soon != nullptr && hooks->next_key_soon();
 }
 
 void poll_keyboard(void)

@@ -345,6 +345,11 @@ static int signals_any_pending(void)
     return 0;
 }
 
+int signals_waiting(void)
+{
+    return signals_installed && signals_any_pending();
+}
+
 // Handles every recorded signal, one at a time.
 void signals_handle_pending(void)
 {
@@ -387,5 +392,31 @@ void signals_wait_for_input(int fd)
         if (signals_any_pending() || (n < 0 && error == EINTR)) continue;
         // Input, end of input or an error: the read reports it.
         return;
+    }
+}
+
+// Waits for input on fd or a wake-up on wake_fd, handling each caught signal
+// that arrives meanwhile, by the same blocked-look-then-ppoll rule as above.
+int signals_wait_for_input_or_wake(int fd, int wake_fd)
+{
+    sigset_t all, before;
+    signals_fill_set(&all);
+
+    for (;;) {
+        sigprocmask(SIG_BLOCK, &all, &before);
+        if (signals_installed && signals_any_pending()) {
+            sigprocmask(SIG_SETMASK, &before, nullptr);
+            signals_handle_pending();
+            continue;
+        }
+        struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        int n = ppoll(p, wake_fd >= 0 ? 2 : 1, nullptr, &before);
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (signals_installed && signals_any_pending()) continue;
+        if (n < 0 && error == EINTR) continue;
+        // Input, end of input or an error on fd: the read reports it.
+        if (n < 0 || p[0].revents != 0) return 1;
+        if (wake_fd >= 0 && p[1].revents != 0) return 0;
     }
 }

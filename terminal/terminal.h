@@ -169,10 +169,17 @@ int signals_set_deferral(int on);
 // the key reader calls it at each safe point.  Does nothing while the
 // handlers are not installed.
 void signals_handle_pending(void);
+// 1 when a caught signal (or what a handler left for later) waits for the
+// next safe point.
+int signals_waiting(void);
 // Waits until fd has input (or an error or end of input to report), handling
 // each caught signal that arrives meanwhile; returns at once while the
 // handlers are not installed.
 void signals_wait_for_input(int fd);
+// The same wait, also watching wake_fd (-1 for none) and waiting even while
+// the handlers are not installed: returns 1 when fd has something to
+// report, 0 when wake_fd became readable first.
+int signals_wait_for_input_or_wake(int fd, int wake_fd);
 
 int detect_eight_bit_locale(void);
 // Turns UTF-8 mode on, with the eight-bit settings it needs, when the
@@ -232,6 +239,10 @@ typedef struct terminal_hooks {
     // The window changed size: read the new size and draw the line for it.
     // Runs at a safe point.
     void (*window_resized)(void);
+    // Nothing has arrived yet after a key that may begin a longer sequence
+    // (an ESC): says whether the rest may still be on its way, for input
+    // that a host's own loop hands over in pieces.  Null, or 0, means no.
+    int (*next_key_soon)(void);
 } terminal_hooks;
 
 // Installs the editor's table (copied); null removes it.

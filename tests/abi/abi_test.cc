@@ -21,7 +21,7 @@ const std::set<std::string> kBuiltComponents = {
     "bind/ops",         "bind/initfile",     "bind/variables",   "history/list",
     "history/search",   "history/words",    "history/expand",   "history/file",
     "tilde/tilde",      "terminal/signals",  "bind/dump",        "complete/engine",
-    "complete/generators", "terminal/styles",  "core/suggestion",
+    "complete/generators", "terminal/styles",  "core/suggestion", "core/event_loop", "core/print_above",
 };
 
 struct ExportEntry {
@@ -73,14 +73,15 @@ TEST(Exports, ListHoldsEveryNumberOnce)
     auto list = read_export_list();
     std::set<int> numbers;
     for (auto &[name, e] : list) EXPECT_TRUE(numbers.insert(e.number).second) << name;
-    EXPECT_EQ(list.size(), 156u);
+    EXPECT_EQ(list.size(), 162u);
     auto count_in = [&](int lo, int hi) {
         int n = 0;
         for (int x : numbers) n += x >= lo && x <= hi;
         return n;
     };
     EXPECT_EQ(count_in(101, 160), 60);
-    EXPECT_EQ(count_in(161, 200), 1);  // qr_set_style
+    // Line-editor functions added after the first sixty.
+    EXPECT_EQ(count_in(161, 200), 7);
     EXPECT_EQ(count_in(201, 248), 48);
     EXPECT_EQ(count_in(249, 300), 2);  // the colouring and suggestion hooks
     EXPECT_EQ(count_in(301, 329), 29);
