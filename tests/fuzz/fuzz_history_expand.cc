@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "support.h"
 #include "history/history.h"
 
 static const char *const fixture[] = {
@@ -13,12 +14,13 @@ static const char *const fixture[] = {
     "vi ~/notes.txt", "grep -r foo . | sort | uniq -c", "echo $(pwd) `date`", "a\\ b c;d",
 };
 
-// Puts the history back to the fixture, so that memory stays bounded.
+// Puts the history back to the fixture with nothing remembered from the
+// inputs before (the last search and substitution carry over from one
+// expansion to the next), so that memory stays bounded and an input expands
+// the same way whatever ran before it.
 static void reset_history(void)
 {
-    clear_history();
-    unstifle_history();
-    history_base = 1;
+    fuzz_reset_history();
     for (const char *line : fixture) add_history(line);
     using_history();
 }
@@ -55,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (index < static_cast<int>(i) || index > static_cast<int>(size - 1)) abort();
     }
     free(line);
+    fuzz_reset_history();
     return 0;
 }

@@ -3,6 +3,7 @@
 // input) from a small alphabet, and the keys are read as lines over a small
 // history.  Nothing may crash, hang, touch freed memory or free it twice;
 // whatever the keys do, the lines end with every undo list held once.
+// Every input starts from the same editor and history (support.h).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -13,9 +14,7 @@
 
 #include "bind/bind.h"
 #include "core/core.h"
-#include "core/history_nav.h"
-#include "search/search.h"
-#include "services/services.h"
+#include "support.h"
 
 namespace {
 
@@ -25,7 +24,8 @@ const char *const alphabet[] = {
     "\x05", "\x01", "\x08", "\x15", "\x17", "\xe9", "\x02", "\x06", "\x1b<", "\x1b>",
     // Counts only of 0 and -1: digits typed one after another would pile up
     // into counts whose work says nothing about the searches.  No yank
-    // either, which could double the line again and again.
+    // either, which could double the line again and again (the vi mode
+    // that ESC C-j reaches has its put: the line budget below bounds it).
     "\x1b-" "\x18p", "\x1b-" "\x12", "\x1b" "0" "\x18n", "\x1b-" "\x10", "\x1b" "0" "\x18p",
     "\x04", "\x0b", "\x14", "\x1b\x7f", "\x03",
 };
@@ -34,50 +34,30 @@ const size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
 std::string keys;
 size_t key_at = 0;
 
-// Hands the library the decoded keys, then the end of input for good.
+// A line that grows past this ends: in vi mode a put after each kill of the
+// whole line doubles it, and a few hundred keys would otherwise ask for more
+// memory than there is, which says nothing about the searches.
+const int line_budget = 1 << 16;
+
+// Hands the library the decoded keys, then the end of input for good.  A
+// line over the budget gets one end of input, which accepts it.
 int fuzz_getc(FILE *)
 {
+    if (qr_end > line_budget) return -1;
     if (key_at < keys.size()) return static_cast<unsigned char>(keys[key_at++]);
     return -1;
 }
 
-// Frees an undo list parked in a history entry.
-void free_parked(void *data)
+// The history every input searches.
+void load_history()
 {
-    if (data == nullptr) return;
-    undo_record *current = undo_list;
-    undo_list = static_cast<undo_record *>(data);
-    free_undo_list();
-    undo_list = current;
-}
-
-void reset_history()
-{
-    history_entry **list = history_list();
-    for (int i = 0; list != nullptr && i < history_length; i++) {
-        free_parked(list[i]->data);
-        list[i]->data = nullptr;
-    }
-    clear_history();
     for (const char *line : {"make all", "ls -l", "make install", "ls -l"}) add_history(line);
     using_history();
-    free(last_search_string);
-    last_search_string = nullptr;
-    last_search_position = 0;
-    free(prefix_search_last_match);
-    prefix_search_last_match = nullptr;
 }
 
-void prepare()
+// The target's own bindings, made once after the library's set-up.
+void bind_searches()
 {
-    static bool done = false;
-    if (done) return;
-    setenv("TERM", "xterm", 1);
-    setenv("COLUMNS", "40", 1);
-    setenv("LINES", "10", 1);
-    setenv("INPUTRC", "/nonexistent/quorel-fuzz-inputrc", 1);
-    qr_outstream = fopen("/dev/null", "w");
-    qr_initialize();
     char b1[] = "\"\\C-xp\": history-search-backward";
     char b2[] = "\"\\C-xn\": history-search-forward";
     char b3[] = "\"\\C-xr\": non-incremental-reverse-search-history-again";
@@ -88,19 +68,31 @@ void prepare()
     qr_parse_and_bind(b4);
     qr_variable_bind("bell-style", "none");
     qr_getc_function = fuzz_getc;
-    done = true;
+}
+
+// Everything an input may have changed, put back.
+void reset()
+{
+    fuzz_reset_history();
+    fuzz_reset_editor();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz_set_up("xterm", 40, 10, bind_searches);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    prepare();
+    reset();
     keys.clear();
     key_at = 0;
     for (size_t i = 0; i < size; i++) keys += alphabet[data[i] % alphabet_size];
 
-    reset_history();
+    load_history();
     // The end of the input ends every line from then on, so this stops.
     for (int line = 0; line < 64; line++) {
         char *text = quorel("> ");
@@ -108,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         free(text);
     }
 
-    // Leave nothing parked for the next input (or the leak check).
-    reset_history();
-    clear_history();
+    // Leave nothing behind: the next input starts from the same state, and
+    // the leak check sees every allocation of this one returned.
+    reset();
     return 0;
 }
