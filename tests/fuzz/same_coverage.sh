@@ -22,7 +22,9 @@ build="${1:-${QUOREL_FUZZ_BUILD:-$here/../../build-fuzz}}"
 coverage() {
     local log="$1"
     shift
-    "$@" -runs=0 -detect_leaks=0 -timeout=60 -rss_limit_mb=4096 >"$log" 2>&1 || {
+    # Leaks are run.sh's business; artifacts go to the build directory.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        "$@" -runs=0 -detect_leaks=0 -timeout=60 -rss_limit_mb=4096 -artifact_prefix="$build/" >"$log" 2>&1 || {
         echo "failed: $*" >&2
         tail -n 20 "$log" >&2
         return 1
