@@ -55,6 +55,21 @@ void load_history()
     using_history();
 }
 
+// Completion (ESC ESC reaches it) offers these words: the file names of
+// the current directory would change as the fuzzer writes its files.
+char *word_generator(const char *text, int state)
+{
+    static const char *const words[] = {"make", "all", "install", "ls", "-l", nullptr};
+    static int next;
+    if (state == 0) next = 0;
+    size_t length = strlen(text);
+    while (words[next] != nullptr) {
+        const char *word = words[next++];
+        if (strncmp(word, text, length) == 0) return xstrdup(word);
+    }
+    return nullptr;
+}
+
 // The target's own bindings, made once after the library's set-up.
 void bind_searches()
 {
@@ -68,6 +83,7 @@ void bind_searches()
     qr_parse_and_bind(b4);
     qr_variable_bind("bell-style", "none");
     qr_getc_function = fuzz_getc;
+    qr_completion_entry_function = word_generator;
 }
 
 // Everything an input may have changed, put back.

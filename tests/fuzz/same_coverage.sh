@@ -5,7 +5,9 @@
 # "cov:" figure libFuzzer prints).  State left behind by one input
 # (a kill ring, an editing mode, a keymap, a remembered search) would send a
 # later input down other paths and show up as more coverage; a crash such a
-# target reports might then not happen again from its own input.
+# target reports might then not happen again from its own input.  The
+# second run starts in an empty directory of its own, so that a target that
+# reads the current directory (which the fuzzer fills) shows up too.
 #   tests/fuzz/same_coverage.sh [BUILD_DIR]
 # BUILD_DIR holds the targets (default: build-fuzz at the top, as run.sh
 # makes it).  Each target's corpus is its seed corpus (corpus/NAME) and the
@@ -13,7 +15,9 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-${QUOREL_FUZZ_BUILD:-$here/../../build-fuzz}}"
+build="$(cd "${1:-${QUOREL_FUZZ_BUILD:-$here/../../build-fuzz}}" && pwd)" || exit 1
+elsewhere="$(mktemp -d)"
+trap 'rm -rf "$elsewhere"' EXIT
 
 # The edges a run covered, as its last "cov: N" figure.  The features
 # ("ft:") are not compared: they include how deep the stack went, which
@@ -53,8 +57,8 @@ for source in "$here"/fuzz_*.cc; do
         continue
     fi
     # Inputs of one size run in an order the seed decides.
-    once="$(coverage "$build/$target-once.log" "$program" -seed=1 "${corpora[@]}")" || { status=1; continue; }
-    twice="$(coverage "$build/$target-twice.log" "$program" -seed=2 "${corpora[@]}" "${corpora[@]}")" || { status=1; continue; }
+    once="$(cd "$build" && coverage "$build/$target-once.log" "$program" -seed=1 "${corpora[@]}")" || { status=1; continue; }
+    twice="$(cd "$elsewhere" && coverage "$build/$target-twice.log" "$program" -seed=2 "${corpora[@]}" "${corpora[@]}")" || { status=1; continue; }
     inputs="$(find "${corpora[@]}" -type f | wc -l)"
     if [ -z "$once" ] || [ "$once" != "$twice" ]; then
         echo "$name: $inputs inputs once: ${once:-no figures}; twice: ${twice:-no figures}: an input's path depends on the inputs before it" >&2

@@ -5,7 +5,10 @@
 // the history list, the remembered searches...): without the reset, an
 // input's path would depend on the inputs before it, the coverage of a run
 // on the order of its corpus, and a crash found after a thousand inputs
-// might not happen again from its own input.
+// might not happen again from its own input.  The process's surroundings
+// count too: file-name completion reads the current directory, which the
+// fuzzer's own files change, so a target that reaches completion gives it
+// fixed words or a directory of its own.
 #ifndef QUOREL_FUZZ_SUPPORT_H
 #define QUOREL_FUZZ_SUPPORT_H
 
