@@ -10,7 +10,8 @@
 # build on each other.  Exits non-zero when a target crashes, leaks or runs
 # out of time or memory; the input that did it is left in the build
 # directory as NAME-crash-* (or leak-, timeout-, oom-).  The build directory
-# is build-fuzz at the top, or QUOREL_FUZZ_BUILD.
+# is build-fuzz at the top, or QUOREL_FUZZ_BUILD; QUOREL_FUZZ_JOBS targets
+# run at a time (default 1).
 set -euo pipefail
 
 seconds="${1:-20}"
@@ -31,28 +32,45 @@ if [ ${#names[@]} = 0 ]; then
     done
 fi
 
+# Fuzzes one target; its output goes to BUILD/NAME.log.
+fuzz_one() {
+    local target="$1"
+    local work="$build/corpus-$target"
+    mkdir -p "$work"
+    local corpora=("$work")
+    [ -d "$here/corpus/$target" ] && corpora+=("$here/corpus/$target")
+    local options=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096
+                   -artifact_prefix="$build/$target-")
+    case "$target" in
+    init_line)
+        # Its reports of bad lines go to stderr; the fuzzer keeps its own
+        # copy of stderr for crashes.
+        options+=(-close_fd_mask=2)
+        ;;
+    esac
+    echo "fuzzing $target for ${seconds}s"
+    if ! (cd "$build" && "./fuzz_$target" "${options[@]}" "${corpora[@]}" 2>"$build/$target.log"); then
+        echo "fuzz_$target failed; see $build/$target.log" >&2
+        tail -n 40 "$build/$target.log" >&2
+        return 1
+    fi
+}
+
 status=0
 if [ "$seconds" -gt 0 ]; then
+    jobs="${QUOREL_FUZZ_JOBS:-1}"
+    running=0
     for target in "${names[@]}"; do
-        work="$build/corpus-$target"
-        mkdir -p "$work"
-        corpora=("$work")
-        [ -d "$here/corpus/$target" ] && corpora+=("$here/corpus/$target")
-        options=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096
-                 -artifact_prefix="$build/$target-")
-        case "$target" in
-        init_line)
-            # Its reports of bad lines go to stderr; the fuzzer keeps its
-            # own copy of stderr for crashes.
-            options+=(-close_fd_mask=2)
-            ;;
-        esac
-        echo "fuzzing $target for ${seconds}s"
-        if ! (cd "$build" && "./fuzz_$target" "${options[@]}" "${corpora[@]}" 2>"$build/$target.log"); then
-            echo "fuzz_$target failed; see $build/$target.log" >&2
-            tail -n 40 "$build/$target.log" >&2
-            status=1
+        fuzz_one "$target" &
+        running=$((running + 1))
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || status=1
+            running=$((running - 1))
         fi
+    done
+    while [ "$running" -gt 0 ]; do
+        wait -n || status=1
+        running=$((running - 1))
     done
 fi
 
