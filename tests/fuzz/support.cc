@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "display/display.h"
@@ -39,6 +40,7 @@ struct saved_state {
     int completion_query_items;
     int editing_mode;
     qr_keymap keymap;
+    int utf8_mode;
 };
 
 saved_state saved;
@@ -113,6 +115,7 @@ void remember_state(void)
     saved.completion_query_items = qr_completion_query_items;
     saved.editing_mode = editing_mode;
     saved.keymap = current_keymap;
+    saved.utf8_mode = utf8_mode;
 }
 
 void restore_variables(void)
@@ -182,6 +185,7 @@ void fuzz_reset_editor(void)
     restore_variables();
     editing_mode = saved.editing_mode;
     current_keymap = saved.keymap;
+    utf8_mode = saved.utf8_mode;
     vi_reset_redo();
     vi_reset_marks();
     init_skipping = 0;

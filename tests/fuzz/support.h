@@ -20,10 +20,10 @@
 void fuzz_set_up(const char *terminal, int columns, int lines, void (*set_up)(void));
 
 // Puts the editor back as fuzz_set_up left it: the line, undo list, kill
-// ring, keyboard macros, editing mode and keymap, the vi repeat and marks,
-// the pending and typed-ahead keys, the message and what the display counts
-// as shown, the built-in keymaps (keymaps bound into them are freed), the
-// variables and the init-file parser's conditionals.
+// ring, keyboard macros, editing mode and keymap, UTF-8 mode, the vi repeat
+// and marks, the pending and typed-ahead keys, the message and what the
+// display counts as shown, the keymaps (those bound into them are freed),
+// the variables and the init-file parser's conditionals.
 void fuzz_reset_editor(void);
 
 // Puts the history library back as it was at start: an empty list (undo
