@@ -19,6 +19,7 @@
 #include "services/services.h"
 #include "terminal/terminal.h"
 #include "vi/vi.h"
+#include "vi/vi_state.h"
 
 namespace {
 
@@ -188,6 +189,10 @@ void fuzz_reset_editor(void)
     utf8_mode = saved.utf8_mode;
     vi_reset_redo();
     vi_reset_marks();
+    free(repeat_text);
+    repeat_text = nullptr;
+    repeat_text_size = 0;
+    insertion_entry_key = 0;
     init_skipping = 0;
     conditional_depth = 0;
     free(conditional_stack);
