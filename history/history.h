@@ -58,6 +58,11 @@ extern size_t expand_max_length;
 char *expansion_error_message(const char *start, size_t count, const char *kind);
 // Text single-quoted with each blank left outside the quotes; newly allocated.
 char *quote_at_blanks(const char *text);
+// Frees the search text, its word and the substitution patterns expansion
+// remembers from line to line, so that the next expansion starts as the
+// first one of the process would (for fuzzing, which expands many unrelated
+// lines in one process).
+void history_expand_forget(void);
 
 // The history file's name, newly allocated: filename itself, else
 // $HOME/.history, else the home directory of the password database, else

@@ -27,6 +27,20 @@ static size_t previous_old_length = 0;
 static char *previous_new_pattern = nullptr;
 static size_t previous_new_length = 0;
 
+void history_expand_forget(void)
+{
+    free(previous_search_text);
+    previous_search_text = nullptr;
+    free(previous_search_word);
+    previous_search_word = nullptr;
+    free(previous_old_pattern);
+    previous_old_pattern = nullptr;
+    previous_old_length = 0;
+    free(previous_new_pattern);
+    previous_new_pattern = nullptr;
+    previous_new_length = 0;
+}
+
 // No expanded line may grow beyond this: positions in the editor are ints,
 // and a line of references to itself ("!# !# !# ...") doubles with each one.
 size_t expand_max_length = static_cast<size_t>(32) << 20;

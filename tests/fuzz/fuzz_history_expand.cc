@@ -8,6 +8,7 @@
 
 #include "core/chars.h"
 #include "history/history.h"
+#include "support.h"
 
 static const char *const fixture[] = {
     "ls -l /usr/lib", "cat a.txt b.c", "echo \"hello world\" 'x y'", "make && make install >log 2>&1",
@@ -15,12 +16,13 @@ static const char *const fixture[] = {
     "ls caf\xc3\xa9/\xe6\x97\xa5.txt e\xcc\x81", "echo \xff\xc3 \xe6\x97",
 };
 
-// Puts the history back to the fixture, so that memory stays bounded.
+// Puts the history back to the fixture with nothing remembered from the
+// inputs before (the last search and substitution carry over from one
+// expansion to the next), so that memory stays bounded and an input expands
+// the same way whatever ran before it.
 static void reset_history(void)
 {
-    clear_history();
-    unstifle_history();
-    history_base = 1;
+    fuzz_reset_history();
     for (const char *line : fixture) add_history(line);
     using_history();
 }
@@ -58,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (index < static_cast<int>(i) || index > static_cast<int>(size - 1)) abort();
     }
     free(line);
+    fuzz_reset_history();
     return 0;
 }

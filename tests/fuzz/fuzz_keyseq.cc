@@ -1,6 +1,8 @@
 // Fuzzes the key-sequence notation: translation of any text must stay
 // within its buffer and never be longer than the text, and the printable
-// forms of keys and macros must translate back to the same bytes.
+// forms of keys and macros must translate back to the same bytes.  The
+// translations read no setting and change no state of the library, so there
+// is nothing to put back between inputs.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>

@@ -205,6 +205,20 @@ TEST(HistoryExpandTest, NothingToRepeatBeforeTheFirstSubstitution)
     EXPECT_EQ(expand("!!:&").text, "echo heLlo world");
 }
 
+// What fuzzing relies on to expand each input as the first line of a process
+// would: after the reset nothing is remembered.
+TEST(HistoryExpandTest, ForgettingDropsTheRememberedSearchAndSubstitution)
+{
+    add_fixture();
+    EXPECT_EQ(expand("!?hello?").code, 1);
+    EXPECT_EQ(expand("!!:s/l/L/").text, "echo heLlo world");
+    history_expand_forget();
+    EXPECT_EQ(expand("!??").text, "!??: event not found");
+    EXPECT_EQ(expand("!%").text, "");
+    EXPECT_EQ(expand("!!:&").text, ":&: substitution failed");
+    EXPECT_EQ(expand("!!:s//x/").text, ":s//: substitution failed");
+}
+
 TEST(HistoryExpandTest, SearchesLeaveThePositionPastTheNewest)
 {
     add_fixture();
