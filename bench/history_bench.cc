@@ -174,6 +174,25 @@ void BM_HistoryExpand(benchmark::State &state)
 }
 BENCHMARK(BM_HistoryExpand)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+// "!#" with a word designator names words of the line typed so far: a line
+// of n such references must cost time in proportion to n, not n squared.
+// The argument is n; the complexity fit at the end says which it is.
+void BM_ExpandLineSoFarWords(benchmark::State &state)
+{
+    reset_history();
+    std::string line = "x";
+    for (int64_t i = 0; i < state.range(0); i++) line += i % 2 == 0 ? " !#:0" : " !#:$";
+    for (auto _ : state) {
+        char *output = nullptr;
+        int code = history_expand(line.c_str(), &output);
+        if (code != 1) state.SkipWithError(output);
+        free(output);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExpandLineSoFarWords)->RangeMultiplier(4)->Range(625, 40000)->Complexity()->Unit(benchmark::kMillisecond);
+
 // Appends a million lines; the argument is the limit, 0 for none.
 void BM_AddHistory(benchmark::State &state)
 {
