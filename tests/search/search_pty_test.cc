@@ -82,4 +82,29 @@ TEST(SearchOnATerminal, TypedAndPastedSearchesGiveTheSameLine)
     }
 }
 
+// Backspace in the search takes back a character whichever key the
+// terminal uses for it: here its erase character is Control-H, which the
+// search must treat as DEL, typed key by key or arriving all at once.
+TEST(SearchOnATerminal, TheErasingKeyTakesBackACharacter)
+{
+    for (bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        PtyHost host({"/bin/sh", "-c", "stty erase '^H' && exec " + build_dir() + "/tests/hosts/history_host '> '"},
+                     24, 80);
+        enter_example_history(host);
+        if (pasted) {
+            host.type("\x12" "ls" "\x08" "\r");
+        } else {
+            host.type("\x12" "ls");
+            ASSERT_TRUE(host.wait_for(cursor_row_is("(reverse-i-search)`ls': ls -l")));
+            host.type("\x08");
+            ASSERT_TRUE(host.wait_for(cursor_row_is("(reverse-i-search)`l': make install")));
+            host.type("\r");
+        }
+        ASSERT_TRUE(host.wait_for_text("[make install]")) << host.screen().text();
+        host.type(std::string(1, 4));
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+}
+
 }  // namespace
