@@ -69,9 +69,10 @@ static void dump_prefix_key_text(int key, char *text)
             snprintf(text, 8, "\\C-%c", shown);
     } else if (key == DEL_KEY) {
         strcpy(text, "\\C-?");
-    } else if (key >= 128 && key < 160) {
-        // Written in octal, as key_to_text does, so that a listing never
-        // sends the terminal one of these control codes.
+    } else if (key >= 128) {
+        // Written in octal, as key_to_text does: the listing never sends the
+        // terminal a control code, and the text reads back as this key
+        // whatever convert-meta says.
         snprintf(text, 8, "\\%03o", key);
     } else if (key == '\\' || key == '"') {
         text[0] = '\\';
