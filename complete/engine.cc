@@ -37,6 +37,25 @@ const char *first_char_in_set(const char *text, const char *set)
     return nullptr;
 }
 
+// The quote still open at the end of text[0..length), by the rules that
+// locate the word: a backslash takes the character after it, and a quote
+// character opens a stretch that the same character closes.  0 for none.
+static int quote_open_in(const char *text, int length)
+{
+    int open = 0;
+    for (int i = 0; i < length; i++) {
+        int c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            i++;
+        } else if (open != 0) {
+            if (c == open) open = 0;
+        } else if (in_set(c, qr_completer_quote_characters)) {
+            open = c;
+        }
+    }
+    return open;
+}
+
 // ---- Locating the word -------------------------------------------------------------
 
 int locate_completion_word(int *quote_flags, int *delimiter)
@@ -230,8 +249,16 @@ int append_after_completion(const char *match, int delimiter, int quote_char)
 {
     char suffix[4];
     int n = 0;
-    if (quote_char != 0 && qr_point != 0 && qr_line_buffer[qr_point - 1] != quote_char)
-        suffix[n++] = static_cast<char>(quote_char);
+    // The quote is closed unless the line already closes it.  The character
+    // before the point may be a quote that the quoting escaped (a name that
+    // ends with one), so the line is read by the quoting rules rather than
+    // by that character alone.
+    if (quote_char != 0 && qr_point != 0) {
+        int needs_closing = qr_completer_quote_characters != nullptr
+                                ? quote_open_in(qr_line_buffer, qr_point) == quote_char
+                                : qr_line_buffer[qr_point - 1] != quote_char;
+        if (needs_closing) suffix[n++] = static_cast<char>(quote_char);
+    }
     if (delimiter != 0)
         suffix[n++] = static_cast<char>(delimiter);
     else if (qr_completion_append_character != 0)
@@ -252,24 +279,46 @@ int append_after_completion(const char *match, int delimiter, int quote_char)
     return n + 1;
 }
 
+// Inserts one name of insert-completions as a word of its own: inside a
+// pair of the quote the user typed (escaped for it), or quoted as a single
+// completion would be, with the quote the quoting opened closed again.
+static void insert_one_of_all(char *match, int typed_quote)
+{
+    char quote = static_cast<char>(typed_quote);
+    char *r = quoted_replacement(match, ONE_MATCH, &quote);
+    if (typed_quote != 0) {
+        char mark[2] = {static_cast<char>(typed_quote), '\0'};
+        qr_insert_text(mark);
+        qr_insert_text(r);
+        qr_insert_text(mark);
+    } else {
+        qr_insert_text(r);
+        int open = qr_completer_quote_characters != nullptr ? quote_open_in(r, static_cast<int>(strlen(r))) : 0;
+        if (open != 0) {
+            char mark[2] = {static_cast<char>(open), '\0'};
+            qr_insert_text(mark);
+        }
+    }
+    qr_insert_text(" ");
+    if (r != match) free(r);
+}
+
 void insert_all_completions(char **list, int start, char *quote_char)
 {
     qr_begin_undo_group();
-    if (quote_char != nullptr && *quote_char != 0 && start > 0 && qr_line_buffer[start - 1] == *quote_char) start--;
+    // A quote typed before the word goes: one quote around all the names
+    // would make them one word, so each name gets its own.
+    int typed_quote = 0;
+    if (quote_char != nullptr && *quote_char != 0 && start > 0 && qr_line_buffer[start - 1] == *quote_char) {
+        typed_quote = static_cast<unsigned char>(*quote_char);
+        start--;
+    }
     qr_delete_text(start, qr_point);
     qr_point = start;
     if (list[1] == nullptr) {
-        char *r = quoted_replacement(list[0], ONE_MATCH, quote_char);
-        qr_insert_text(r);
-        qr_insert_text(" ");
-        if (r != list[0]) free(r);
+        insert_one_of_all(list[0], typed_quote);
     } else {
-        for (int i = 1; list[i] != nullptr; i++) {
-            char *r = quoted_replacement(list[i], ONE_MATCH, quote_char);
-            qr_insert_text(r);
-            qr_insert_text(" ");
-            if (r != list[i]) free(r);
-        }
+        for (int i = 1; list[i] != nullptr; i++) insert_one_of_all(list[i], typed_quote);
     }
     qr_end_undo_group();
 }

@@ -325,6 +325,9 @@ TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
     // Harmless payloads: a wrong quoting shows up as extra output, not harm.
     const std::string names[] = {
         "q\"; echo INJECTED; \"x", "d$HOME", "b`echo INJECTED`", "k\\slash", "it's here", "plain file",
+        // Ending in a quote: the quote the name ends with is escaped, so it
+        // does not close the stretch, which still needs its closing quote.
+        "x\"", "y'", "z\\",
     };
     for (const std::string &name : names) dir.file(name);
     for (const char *quotes : {"\"'", "'\""}) {
@@ -355,6 +358,32 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
     EXPECT_EQ(shell_reads(r.line), "<q\"; echo INJECTED; \"x>") << r.line;
     r = s.read_line("> ", "show 'i" + TAB + RET);
     EXPECT_EQ(shell_reads(r.line), "<it's>") << r.line;
+    qr_completer_quote_characters = nullptr;
+    qr_filename_quote_characters = nullptr;
+}
+
+// insert-completions puts every name in the line, each quoted on its own,
+// so that the shell reads back each name as one word: with no quote typed,
+// with a quote the user opened (which goes, each name getting its own),
+// and names that hold quotes themselves.
+TEST(FileQuoting, InsertCompletionsQuotesEachNameOnItsOwn)
+{
+    ScratchDir dir;
+    for (const char *name : {"my file", "my file2", "my 'odd\" one", "myplain"}) dir.file(name);
+    const std::string all = "<my 'odd\" one><my file><my file2><myplain>";
+    for (const char *quotes : {"\"'", "'\""}) {
+        set_shell_quoting(quotes);
+        Session s;
+        for (const std::string typed : {"my", "\"my", "'my"}) {
+            for (Feed feed : {Feed::Typed, Feed::Pasted}) {
+                LineResult r = s.read_line("> ", "show " + typed + M('*') + RET, feed);
+                EXPECT_EQ(shell_reads(r.line), all) << "quotes " << quotes << " typed " << typed << " line " << r.line;
+            }
+        }
+        // Undone in one step.
+        LineResult r = s.read_line("> ", "show my" + M('*') + C('_') + RET);
+        EXPECT_EQ(r.line, "show my");
+    }
     qr_completer_quote_characters = nullptr;
     qr_filename_quote_characters = nullptr;
 }
