@@ -346,6 +346,60 @@ static void completion_release_held(void)
     completion_copy_held = nullptr;
 }
 
+// The matches of a press of the complete command that found several and
+// changed nothing, kept for the listing that the next press asks for:
+// reading and sorting a big directory again would double the cost of the
+// pair.  They serve only that listing, on the same line and point, from
+// the same generator and hooks; any other completion drops them.
+typedef struct completion_kept_matches {
+    char **list;
+    char *line;
+    int point;
+    qr_completion_generator generator;
+    qr_completion_word_list_fn attempted;
+    qr_completion_filter_fn filter;
+    int filename_desired;
+} completion_kept_matches;
+static completion_kept_matches completion_kept = {};
+
+// Drops the kept matches.
+static void completion_drop_kept(void)
+{
+    free_match_list(completion_kept.list);
+    free(completion_kept.line);
+    completion_kept = completion_kept_matches{};
+}
+
+// Keeps list (owned from now on) for the listing the next press may ask for.
+static void completion_keep(char **list, qr_completion_generator generator)
+{
+    completion_drop_kept();
+    completion_kept.list = list;
+    completion_kept.line = xstrdup(qr_line_buffer);
+    completion_kept.point = qr_point;
+    completion_kept.generator = generator;
+    completion_kept.attempted = qr_attempted_completion_function;
+    completion_kept.filter = qr_ignore_some_completions_function;
+    completion_kept.filename_desired = qr_filename_completion_desired;
+}
+
+// The kept matches when this completion is the listing they were kept for
+// (the caller owns them then), else null; they are dropped either way.
+static char **completion_take_kept(int what_to_do, qr_completion_generator generator)
+{
+    char **list = nullptr;
+    if (completion_kept.list != nullptr && what_to_do == QR_COMPLETE_LIST && previous_command == cmd_complete &&
+        qr_point == completion_kept.point && strcmp(qr_line_buffer, completion_kept.line) == 0 &&
+        generator == completion_kept.generator && qr_attempted_completion_function == completion_kept.attempted &&
+        qr_ignore_some_completions_function == completion_kept.filter) {
+        list = completion_kept.list;
+        qr_filename_completion_desired = completion_kept.filename_desired;
+        completion_kept.list = nullptr;
+    }
+    completion_drop_kept();
+    return list;
+}
+
 int qr_complete_internal(int what_to_do)
 {
     completion_release_held();
@@ -354,8 +408,17 @@ int qr_complete_internal(int what_to_do)
     qr_filename_completion_desired = 0;
     qr_filename_quoting_desired = 1;
     qr_completion_type = what_to_do;
-    char *before = qr_line_buffer != nullptr ? xstrdup(qr_line_buffer) : nullptr;
     qr_completion_generator generator = completion_generator();
+    char **kept = completion_take_kept(what_to_do, generator);
+    if (kept != nullptr) {
+        // The second press lists what the first one found, already sorted.
+        completion_list_held = kept;
+        list_matches(kept);
+        last_completion_changed_line = 0;
+        completion_release_held();
+        return 0;
+    }
+    char *before = qr_line_buffer != nullptr ? xstrdup(qr_line_buffer) : nullptr;
 
     int end = qr_point;
     int quote_flags = 0, delimiter = 0;
@@ -414,6 +477,10 @@ int qr_complete_internal(int what_to_do)
     }
 
     if (before != nullptr) last_completion_changed_line = strcmp(before, qr_line_buffer) != 0;
+    if (what_to_do == QR_COMPLETE_TAB && list[1] != nullptr && !last_completion_changed_line) {
+        completion_keep(list, generator);
+        completion_list_held = nullptr;
+    }
     completion_release_held();
     return 0;
 }

@@ -135,6 +135,46 @@ TEST(CompleteCommand, SecondPressListsOnlyWhenTheFirstChangedNothing)
     EXPECT_EQ(t.row(1), "");
 }
 
+// Counts the searches the list generator starts.
+int searches_started = 0;
+char *counting_generator(const char *text, int state)
+{
+    if (state == 0) searches_started++;
+    return list_generator(text, state);
+}
+
+// The press that lists after a press that found several matches and
+// changed nothing lists what that press found: the matches are collected
+// and sorted once for the pair.  Anything else in between, or another
+// listing after it, collects them afresh.
+TEST(CompleteCommand, TheListingAfterAPressReusesItsMatches)
+{
+    generator_words() = {"abd", "abc", "abe"};
+    qr_completion_entry_function = counting_generator;
+    struct Case {
+        const char *name;
+        std::string keys;
+        int searches;
+        std::string listed;
+    } cases[] = {
+        {"tab, tab", "ab" + TAB + TAB, 1, "abc  abd  abe"},
+        {"tab, tab, tab", "ab" + TAB + TAB + TAB, 2, "abc  abd  abe"},
+        {"a key between", "ab" + TAB + "c" + C('h') + TAB, 2, ""},
+        {"possible-completions right after it", "ab" + TAB + M('?'), 1, "abc  abd  abe"},
+        {"possible-completions alone", "ab" + M('?'), 1, "abc  abd  abe"},
+        {"a press that changed the line keeps nothing", "a" + TAB + TAB + TAB, 2, "abc  abd  abe"},
+    };
+    for (const Case &c : cases) {
+        searches_started = 0;
+        Session s;
+        LineResult r = s.read_line("> ", c.keys + RET);
+        EXPECT_EQ(r.line, "ab") << c.name;
+        EXPECT_EQ(searches_started, c.searches) << c.name;
+        EXPECT_EQ(s.row(1), c.listed) << c.name;
+    }
+    qr_completion_entry_function = nullptr;
+}
+
 TEST(CompleteCommand, ShowAllIfAmbiguousListsAtOnce)
 {
     InitFile rc("set show-all-if-ambiguous on\n");
