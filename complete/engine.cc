@@ -1,6 +1,7 @@
 // The completion engine: finding the word before the point, collecting and
 // filtering its matches, quoting them so the host's own parser reads back
 // the same name, and the four completion commands.
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -168,19 +169,54 @@ static int needs_escape_in_double_quotes(int c)
     return c == '"' || c == '\\' || c == '$' || c == '`';
 }
 
+// Whether c is the history expansion character, which history_expand would
+// act on inside a quoted stretch too (inside single quotes unless
+// history_quotes_inhibit_expansion is set).
+static int is_expansion_char_in(int c, int quote)
+{
+    if (history_expansion_char == 0 || c != static_cast<unsigned char>(history_expansion_char)) return 0;
+    return quote == '"' || (quote == '\'' && !history_quotes_inhibit_expansion);
+}
+
+// Whether c cannot stand as it is inside a stretch quoted with quote.
+static int needs_escape_in(int c, int quote)
+{
+    if (is_expansion_char_in(c, quote)) return 1;
+    if (quote == '"') return needs_escape_in_double_quotes(c);
+    return quote == '\'' && c == '\'';
+}
+
 // The text written so that it stays inside the quote: inside double quotes
 // a backslash before what they would interpret, inside single quotes each
-// single quote as '\'' (close, escaped quote, open again).  Any other quote
-// character leaves the text as it is.
+// single quote as '\'' (close, escaped quote, open again).  The history
+// expansion character is written outside the quotes with a backslash
+// (close, \!, open again), which a shell reads as the character itself and
+// history_expand leaves alone.  Any other quote character leaves the text
+// as it is.
 static char *escape_for_quote(const char *text, int quote, int with_opening_quote)
 {
     size_t n = strlen(text);
     char *out = static_cast<char *>(xmalloc(n * 4 + 2));
     size_t k = 0;
-    if (with_opening_quote) out[k++] = static_cast<char>(quote);
+    // Where the quoted stretch now being written began: an opening quote of
+    // our own at a stretch still empty is dropped rather than closed.
+    size_t stretch = SIZE_MAX;
+    if (with_opening_quote) {
+        out[k++] = static_cast<char>(quote);
+        stretch = k;
+    }
     for (size_t i = 0; i < n; i++) {
         int c = static_cast<unsigned char>(text[i]);
-        if (quote == '"' && needs_escape_in_double_quotes(c)) {
+        if (is_expansion_char_in(c, quote)) {
+            if (stretch == k)
+                k--;  // nothing quoted yet: no empty pair
+            else
+                out[k++] = static_cast<char>(quote);
+            out[k++] = '\\';
+            out[k++] = static_cast<char>(c);
+            out[k++] = static_cast<char>(quote);
+            stretch = k;
+        } else if (quote == '"' && needs_escape_in_double_quotes(c)) {
             out[k++] = '\\';
             out[k++] = static_cast<char>(c);
         } else if (quote == '\'' && c == '\'') {
@@ -214,11 +250,8 @@ char *quoted_replacement(char *match, int match_kind, char *quote_char)
         // the name is still escaped for it, so a quote inside the name cannot
         // close it early.  A host's quoting function keeps its own rules.
         if (qr_filename_quoting_function == default_filename_quoter && match_kind != 0) {
-            for (const char *p = match; *p != '\0'; p++) {
-                int c = static_cast<unsigned char>(*p);
-                if ((open == '"' && needs_escape_in_double_quotes(c)) || (open == '\'' && c == '\''))
-                    return escape_for_quote(match, open, 0);
-            }
+            for (const char *p = match; *p != '\0'; p++)
+                if (needs_escape_in(static_cast<unsigned char>(*p), open)) return escape_for_quote(match, open, 0);
         }
         return match;
     }
@@ -236,7 +269,10 @@ void insert_completion(char *match, int start, int match_kind, char *quote_char)
     char *r = quoted_replacement(match, match_kind, quote_char);
     if (r == nullptr) return;
     char now = quote_char != nullptr ? *quote_char : 0;
-    if (now != 0 && start > 0 && qr_line_buffer[start - 1] == now && r[0] == now) {
+    // Escaped for a quote the user opened, the text has no opening quote of
+    // its own: a quote it begins with closes the user's.
+    int escaped_for_open_quote = old_quote != 0 && r != match && qr_filename_quoting_function == default_filename_quoter;
+    if (now != 0 && start > 0 && qr_line_buffer[start - 1] == now && r[0] == now && !escaped_for_open_quote) {
         start--;  // the name brings its own opening quote
     } else if (now != old_quote && start > 0 && qr_line_buffer[start - 1] == old_quote && r[0] != old_quote) {
         start--;  // the quoting chose another quote: the typed one goes

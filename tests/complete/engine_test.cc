@@ -356,7 +356,7 @@ std::string shell_reads(const std::string &line)
 void set_shell_quoting(const char *quotes)
 {
     qr_completer_quote_characters = quotes;
-    qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(";
+    qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(!";
 }
 
 TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
@@ -368,6 +368,9 @@ TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
         // Ending in a quote: the quote the name ends with is escaped, so it
         // does not close the stretch, which still needs its closing quote.
         "x\"", "y'", "z\\",
+        // The history expansion character stands outside the quotes,
+        // escaped, so that expanding the line leaves it alone.
+        "wow!x", "!bang",
     };
     for (const std::string &name : names) dir.file(name);
     for (const char *quotes : {"\"'", "'\""}) {
@@ -378,6 +381,9 @@ TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
             std::string typed = name.substr(0, 1);
             LineResult r = s.read_line("> ", "show " + typed + TAB + RET);
             EXPECT_EQ(shell_reads(r.line), "<" + name + ">") << "quotes " << quotes << " line " << r.line << " bells " << r.bells << " dir " << dir.path();
+            char *expanded = nullptr;
+            EXPECT_EQ(history_expand(r.line.c_str(), &expanded), 0) << r.line;
+            free(expanded);
         }
     }
     qr_completer_quote_characters = nullptr;
@@ -390,6 +396,7 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
     dir.file("my file");
     dir.file("q\"; echo INJECTED; \"x");
     dir.file("it's");
+    dir.file("wow!x");
     set_shell_quoting("\"'");
     Session s;
     LineResult r = s.read_line("> ", "cat \"my fi" + TAB + RET);
@@ -398,6 +405,14 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
     EXPECT_EQ(shell_reads(r.line), "<q\"; echo INJECTED; \"x>") << r.line;
     r = s.read_line("> ", "show 'i" + TAB + RET);
     EXPECT_EQ(shell_reads(r.line), "<it's>") << r.line;
+    // The history expansion character goes outside the user's quote too.
+    for (const std::string typed : {"\"w", "'w", "\"wow", "'wow"}) {
+        r = s.read_line("> ", "show " + typed + TAB + RET);
+        EXPECT_EQ(shell_reads(r.line), "<wow!x>") << r.line;
+        char *expanded = nullptr;
+        EXPECT_EQ(history_expand(r.line.c_str(), &expanded), 0) << r.line;
+        free(expanded);
+    }
     qr_completer_quote_characters = nullptr;
     qr_filename_quote_characters = nullptr;
 }
@@ -409,8 +424,8 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
 TEST(FileQuoting, InsertCompletionsQuotesEachNameOnItsOwn)
 {
     ScratchDir dir;
-    for (const char *name : {"my file", "my file2", "my 'odd\" one", "myplain"}) dir.file(name);
-    const std::string all = "<my 'odd\" one><my file><my file2><myplain>";
+    for (const char *name : {"my file", "my file2", "my 'odd\" one", "myplain", "my!bang"}) dir.file(name);
+    const std::string all = "<my 'odd\" one><my file><my file2><my!bang><myplain>";
     for (const char *quotes : {"\"'", "'\""}) {
         set_shell_quoting(quotes);
         Session s;
