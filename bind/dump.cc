@@ -73,7 +73,11 @@ static void dump_prefix_key_text(int key, char *text)
         // Written in octal, as key_to_text does: the listing never sends the
         // terminal a control code, and the text reads back as this key
         // whatever convert-meta says.
-        snprintf(text, 8, "\\%03o", key);
+        text[0] = '\\';
+        text[1] = static_cast<char>('0' + ((key >> 6) & 3));
+        text[2] = static_cast<char>('0' + ((key >> 3) & 7));
+        text[3] = static_cast<char>('0' + (key & 7));
+        text[4] = '\0';
     } else if (key == '\\' || key == '"') {
         text[0] = '\\';
         text[1] = static_cast<char>(key);
