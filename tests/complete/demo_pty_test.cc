@@ -49,11 +49,11 @@ TEST(DemoCompletion, ThroughQuotesBangsAndUserNames)
     host.type("ls \"q\t");
     ASSERT_TRUE(host.wait_for_text("demo> ls \"q\\\"dir/")) << host.screen().text();
     host.type("\t\r");
-    ASSERT_TRUE(host.wait_for_text("got: \"ls \"q\\\"dir/inner.txt\" \"")) << host.screen().text();
+    ASSERT_TRUE(wait_next_prompt(host, "got: \"ls \"q\\\"dir/inner.txt\" \"", "demo>")) << host.screen().text();
     host.type("cat wo\t\r");
-    ASSERT_TRUE(host.wait_for_text("got: \"cat \"wow\"\\!\"x\" \"")) << host.screen().text();
+    ASSERT_TRUE(wait_next_prompt(host, "got: \"cat \"wow\"\\!\"x\" \"", "demo>")) << host.screen().text();
     host.type("cd ~ro\t\r");
-    ASSERT_TRUE(host.wait_for_text("got: \"cd ~root/\"")) << host.screen().text();
+    ASSERT_TRUE(wait_next_prompt(host, "got: \"cd ~root/\"", "demo>")) << host.screen().text();
     host.type("exit\r");
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));

@@ -53,7 +53,8 @@ TEST(CompletionQuestion, AResizeDrawsTheQuestionAgain)
     ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.row(s.cursor_row()) == "> ls f"; }))
         << host.screen().text();
     host.type("\r");
-    ASSERT_TRUE(host.wait_for_text("ls f")) << host.screen().text();
+    // The host's answer, then the library has the terminal again.
+    ASSERT_TRUE(wait_next_prompt(host, "[ls f]")) << host.screen().text();
     host.type(C('d'));
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
@@ -81,7 +82,7 @@ TEST(CompletionQuestion, StoppedAndContinuedTheQuestionIsAskedAgain)
     ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.row(s.cursor_row()) == "> f"; }))
         << host.screen().text();
     host.type("\r");
-    ASSERT_TRUE(host.wait_for_text("[f]")) << host.screen().text();
+    ASSERT_TRUE(wait_next_prompt(host, "[f]")) << host.screen().text();
     host.type(C('d'));
     EXPECT_TRUE(host.wait_for_text("[exit 0]"));
     EXPECT_EQ(host.wait_exit(), 0);

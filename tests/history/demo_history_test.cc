@@ -64,7 +64,7 @@ TEST(DemoHistory, ControlCKeepsTheSessionsLines)
         PtyHost host({build_dir() + "/examples/quorel-demo"}, 12, 60, env);
         ASSERT_TRUE(host.wait_for_text("demo>"));
         host.type("echo one\r");
-        ASSERT_TRUE(host.wait_for_text("got: \"echo one\""));
+        ASSERT_TRUE(wait_next_prompt(host, "got: \"echo one\"", "demo>"));
         host.type("!!:p\r");
         ASSERT_TRUE(wait_next_prompt(host, "echo one", "demo>"));
         host.type("half typed");
