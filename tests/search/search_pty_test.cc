@@ -101,7 +101,7 @@ TEST(SearchOnATerminal, TheErasingKeyTakesBackACharacter)
             ASSERT_TRUE(host.wait_for(cursor_row_is("(reverse-i-search)`l': make install")));
             host.type("\r");
         }
-        ASSERT_TRUE(host.wait_for_text("[make install]")) << host.screen().text();
+        ASSERT_TRUE(wait_next_prompt(host, "[make install]")) << host.screen().text();
         host.type(std::string(1, 4));
         EXPECT_EQ(host.wait_exit(), 0);
     }
