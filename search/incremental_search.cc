@@ -219,14 +219,21 @@ static int isearch_search(isearch_state *state)
         int i = state->index;
         const char *text = nullptr;
         size_t length = 0;
+        // The entries are read straight from the list, the typed line (and
+        // any entry a host's hook took away meanwhile) through isearch_line.
+        int entries = state->line_count - 1;
+        if (history_array == nullptr) entries = 0;
+        else if (history_length < entries) entries = history_length;
         for (;;) {
             i += state->direction;
             if (i < 0 || i >= state->line_count) break;
-            text = isearch_line(state, i);
+            const history_entry *entry = i < entries ? history_array[i] : nullptr;
+            text = entry != nullptr && entry->line != nullptr ? entry->line : isearch_line(state, i);
             // Most lines do not hold the string at all, and one pass over
             // the line says so; only a line that does is measured and
             // searched from the end.
-            if (strstr(text, state->string) == nullptr) continue;
+            const char *hit = k == 1 ? strchr(text, state->string[0]) : strstr(text, state->string);
+            if (hit == nullptr) continue;
             length = strlen(text);
             // The text just found is passed over, so that a run of equal
             // lines does not make "again" seem to stand still.
