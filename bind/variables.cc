@@ -236,6 +236,29 @@ static int parse_key_word(const char *word)
     return code;
 }
 
+// The command a binding line names.  A name that names none still gives
+// the key nothing, as the line asks, but is reported like any other bad
+// line, so that a misspelt name does not silently take a key away.  The
+// name is shown in the key notation, so that no byte of it reaches the
+// terminal as a control.
+static command_fn parse_named_command(const char *name)
+{
+    command_fn function = qr_named_function(name);
+    if (function == nullptr && name[0] != '\0') {
+        char *shown = macro_to_text(name);
+        static const char lead[] = "unknown command `";
+        size_t length = strlen(shown);
+        char *message = static_cast<char *>(xmalloc(sizeof lead - 1 + length + 2));
+        memcpy(message, lead, sizeof lead - 1);
+        memcpy(message + sizeof lead - 1, shown, length);
+        memcpy(message + sizeof lead - 1 + length, "'", 2);
+        init_file_error(message);
+        free(message);
+        free(shown);
+    }
+    return function;
+}
+
 int qr_parse_and_bind(char *line)
 {
     if (line == nullptr) return 0;
@@ -305,7 +328,7 @@ int qr_parse_and_bind(char *line)
         if (quoted_target)
             qr_macro_bind(sequence, target + 1, current_keymap);
         else
-            qr_set_key(sequence, qr_named_function(target), current_keymap);
+            qr_set_key(sequence, parse_named_command(target), current_keymap);
         return 0;
     }
 
@@ -319,6 +342,6 @@ int qr_parse_and_bind(char *line)
     else if (compare_nocase(target, "prefix-meta") == 0)
         qr_generic_bind(BIND_KEYMAP, sequence, emacs_meta_keymap, current_keymap);
     else
-        qr_bind_key(code, qr_named_function(target));
+        qr_bind_key(code, parse_named_command(target));
     return 0;
 }

@@ -161,6 +161,11 @@ int ask_yes_no(void)
         if (c == 'y' || c == 'Y' || c == ' ') return 1;
         if (c == 'n' || c == 'N' || c == DEL_KEY) return 0;
         if (c == ctrl_key('g')) {
+            // The question keeps its row; the line is drawn afresh below it
+            // when the command loop takes over again.
+            line_question = nullptr;
+            output_newline();
+            qr_on_new_line();
             abort_to_top_level();
             return 0;
         }
@@ -206,10 +211,16 @@ void list_matches(char **list)
 
         int show = 1;
         if (n >= qr_completion_query_items) {
+            // Static: the terminal glue reads it from signal-driven redraws.
+            static char question[64];
+            snprintf(question, sizeof question, "Display all %d possibilities? (y or n)", n);
             output_newline();
-            fprintf(terminal_stream(), "Display all %d possibilities? (y or n)", n);
+            fputs(question, terminal_stream());
             fflush(terminal_stream());
+            // Until it is answered, the question is what the terminal shows.
+            line_question = question;
             show = ask_yes_no();
+            line_question = nullptr;
         }
 
         if (show) {

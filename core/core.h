@@ -34,6 +34,12 @@ void abort_to_top_level(void);
 
 // 1 while quorel() edits a line (from its first drawing to its result).
 extern int line_in_progress;
+// While a command waits for the answer to a question it printed below the
+// line (the listing's "Display all" question), its text; null otherwise.
+// The terminal is then showing the question, not the line: a signal that
+// leaves and takes back the terminal, or a new window size, draws the
+// question again, and the line waits until the question is answered.
+extern const char *line_question;
 // Installs the hooks through which the terminal layer reports keys and
 // signals; idempotent.
 void core_install_terminal_hooks(void);

@@ -271,6 +271,21 @@ char *get_history_event(const char *line, int *index, int quote_char)
     return expand_search(line + start, static_cast<size_t>(i - start), 1, &offset);
 }
 
+// The text a reference takes its words from; for "!#" the line built so
+// far, with the index that keeps its words from one reference to the next.
+struct expand_event {
+    const char *text;
+    int length;
+    const history_word_index *words;  // null: the text is split when asked
+};
+
+// Words first to last of the event, as history_arg_extract gives them.
+static char *expand_event_words(const expand_event &event, int first, int last)
+{
+    if (event.words != nullptr) return history_word_index_extract(event.words, event.text, event.length, first, last);
+    return history_arg_extract(first, last, event.text);
+}
+
 // Result of parse_word_designator.
 enum expand_words_result { WORDS_NONE, WORDS_SELECTED, WORDS_BAD };
 
@@ -278,7 +293,8 @@ enum expand_words_result { WORDS_NONE, WORDS_SELECTED, WORDS_BAD };
 // WORDS_SELECTED *selected holds a newly allocated copy of the words; on
 // WORDS_NONE nothing was selected (the whole event is used); on WORDS_BAD
 // the designator names no words.  *i moves past what was read.
-static expand_words_result parse_word_designator(const char *line, int *i, const char *event, char **selected)
+static expand_words_result parse_word_designator(const char *line, int *i, const expand_event &event,
+                                                 char **selected)
 {
     *selected = nullptr;
     int k = *i;
@@ -293,13 +309,13 @@ static expand_words_result parse_word_designator(const char *line, int *i, const
     }
     if (c == '*') {
         *i = k + 1;
-        char *words = history_arg_extract(1, expand_last_word, event);
+        char *words = expand_event_words(event, 1, expand_last_word);
         *selected = words != nullptr ? words : xstrdup("");
         return WORDS_SELECTED;
     }
     if (c == '$') {
         *i = k + 1;
-        *selected = history_arg_extract(expand_last_word, expand_last_word, event);
+        *selected = expand_event_words(event, expand_last_word, expand_last_word);
         return *selected != nullptr ? WORDS_SELECTED : WORDS_NONE;
     }
 
@@ -347,7 +363,7 @@ range_end:
 extract:
     *i = k;
     if (last < first && last != expand_last_word && last >= 0) return WORDS_BAD;
-    *selected = history_arg_extract(first, last, event);
+    *selected = expand_event_words(event, first, last);
     return *selected != nullptr ? WORDS_SELECTED : WORDS_BAD;
 }
 
@@ -471,27 +487,32 @@ static void expand_path_modifier(char *text, char modifier)
 }
 
 // Expands the reference whose expansion character stands at line[i], with
-// so_far the output built before it (the event of "!#").
-static expand_reference_result expand_history_reference(char *line, int i, const char *so_far)
+// so_far the output built before it (the event of "!#") and so_far_words
+// the index of its words, brought up to date here.
+static expand_reference_result expand_history_reference(char *line, int i, const expand_buffer &so_far,
+                                                        history_word_index *so_far_words)
 {
     expand_reference_result r = {nullptr, i, 0, 0};
     int j = i + 1;
-    char *event_copy = nullptr;  // owned event text ("!#" only)
-    const char *event;
+    expand_event event = {nullptr, 0, nullptr};
 
     if (line[j] != '\0' && strchr(":$*%^", line[j]) != nullptr) {
-        event = expand_newest_line();
+        event.text = expand_newest_line();
     } else if (line[j] == '#') {
-        event_copy = xstrdup(so_far);
-        event = event_copy;
+        // The line so far is not copied or split again for each "!#": the
+        // index goes on from where the previous reference left it.
+        event.text = so_far.text != nullptr ? so_far.text : "";
+        event.length = static_cast<int>(so_far.length);
+        history_word_index_update(so_far_words, event.text, event.length);
+        event.words = so_far_words;
         j++;
     } else {
         int quote = (i > 0 && (line[i - 1] == '\'' || line[i - 1] == '"')) ? line[i - 1] : 0;
         int index = i;
-        event = get_history_event(line, &index, quote);
+        event.text = get_history_event(line, &index, quote);
         j = index;
     }
-    if (event == nullptr) {
+    if (event.text == nullptr) {
         r.text = expansion_error_message(line + i, static_cast<size_t>(j - i), "event not found");
         r.failed = 1;
         return r;
@@ -500,14 +521,12 @@ static expand_reference_result expand_history_reference(char *line, int i, const
     int event_end = j;
     char *text = nullptr;
     if (parse_word_designator(line, &j, event, &text) == WORDS_BAD) {
-        free(event_copy);
         r.text = expansion_error_message(line + event_end, static_cast<size_t>(j - event_end),
                                          "bad word specifier");
         r.failed = 1;
         return r;
     }
-    if (text == nullptr) text = xstrdup(event);
-    free(event_copy);
+    if (text == nullptr) text = xstrdup(event.text);
 
     int first_colon = j;
     int global = 0;
@@ -672,6 +691,7 @@ int history_expand(const char *line, char **output)
     }
 
     expand_buffer out = {};
+    history_word_index out_words = HISTORY_WORD_INDEX_INIT;
     int expanded = 0;
     int last_prints = 0;
     for (int i = 0; work[i] != '\0';) {
@@ -695,8 +715,9 @@ int history_expand(const char *line, char **output)
             break;
         }
         if (c == history_expansion_char && expand_is_reference(work, i)) {
-            expand_reference_result r = expand_history_reference(work, i, out.text != nullptr ? out.text : "");
+            expand_reference_result r = expand_history_reference(work, i, out, &out_words);
             if (r.failed) {
+                history_word_index_free(&out_words);
                 free(out.text);
                 free(work);
                 *output = r.text;
@@ -714,6 +735,7 @@ int history_expand(const char *line, char **output)
         i++;
     }
 
+    history_word_index_free(&out_words);
     if (out.too_long) {
         free(out.text);
         *output = expansion_error_message(work, 0, "expanded line too long");

@@ -175,6 +175,13 @@ TEST(HistoryExpandTest, LineSoFarAndSearchWord)
         {"echo !#", 1, "echo echo "},
         {"echo !#:0", 1, "echo echo"},
         {"!#", 1, ""},
+        // Words of the line so far, as it grows from one reference to the next.
+        {"a b !#:1", 1, "a b b"},
+        {"a b !#:$ c !#:2-3 !#:*", 1, "a b b c b c b b c b c"},
+        {"x<<!#:1", 1, "x<<<<"},
+        {"echo $!#:0", 1, "echo $echo"},
+        {"a 'b c !#:1", 1, "a 'b c 'b c "},
+        {"a !#:2", -1, ":2: bad word specifier"},
         {"!%", 1, ""},  // no search yet: the empty word
         {"!?hello?", 1, "echo hello world"},
         {"echo !%", 1, "echo hello"},
