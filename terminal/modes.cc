@@ -82,6 +82,11 @@ void prepare_tty_settings(int meta, const struct termios *saved, struct termios 
     // Return arrives as 13 and Control-J as 10, so each can be bound apart.
     working->c_iflag &= ~static_cast<tcflag_t>(INLCR | ICRNL);
 
+    // No flow control while a line is edited: Control-S and Control-Q reach
+    // their commands (searching, quoted insertion) instead of freezing and
+    // thawing the terminal.  The host's setting comes back with the rest.
+    working->c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+
     // Interrupt, quit and suspend keys still raise their signals.
     working->c_lflag |= ISIG;
 
@@ -109,6 +114,7 @@ void prepare_terminal_mode(int meta)
     prepared_fd = fd;
 
     if (enable_keypad) set_keypad_mode(1);
+    terminal_paste_mode_on();
 
     FILE *out = tty_output_stream();
     FILE *line_out = terminal_output_stream();
@@ -123,6 +129,7 @@ void restore_terminal_mode(void)
     if (!terminal_prepared) return;
 
     if (enable_keypad) set_keypad_mode(0);
+    terminal_paste_mode_off();
 
     FILE *out = tty_output_stream();
     FILE *line_out = terminal_output_stream();
@@ -135,10 +142,13 @@ void restore_terminal_mode(void)
 }
 
 // Gives the terminal its saved settings back from inside a signal handler:
-// only tcsetattr, no output and no flushing.  Returns 1 when it did.
+// only tcsetattr, and write() for the paste mode, no flushing.  Returns 1
+// when it did.
+static int paste_mode_given_back = 0;
 int terminal_restore_now(void)
 {
     if (!terminal_prepared || prepared_fd < 0) return 0;
+    paste_mode_given_back = terminal_paste_mode_off_now();
     if (tcsetattr(prepared_fd, TCSANOW, &saved_tty_settings) != 0) return 0;
     terminal_prepared = 0;
     return 1;
@@ -148,8 +158,13 @@ int terminal_restore_now(void)
 // terminal_restore_now gave the terminal away.
 void terminal_prepare_again_now(void)
 {
-    if (terminal_prepared || prepared_fd < 0) return;
-    if (tcsetattr(prepared_fd, TCSANOW, &prepared_tty_settings) == 0) terminal_prepared = 1;
+    if (!terminal_prepared && prepared_fd >= 0 &&
+        tcsetattr(prepared_fd, TCSANOW, &prepared_tty_settings) == 0)
+        terminal_prepared = 1;
+    // The paste mode goes off before the settings even when they could not
+    // be given back, so it comes back whenever editing goes on.
+    if (terminal_prepared && paste_mode_given_back) terminal_paste_mode_on_now();
+    paste_mode_given_back = 0;
 }
 
 // Resumes output that flow control suspended on the output terminal.
