@@ -39,6 +39,15 @@ int cmd_quoted_insert(int count, int key)
         ring_bell();
         return -1;
     }
+    // A paste right after the quoting key is quoted as a whole: its text
+    // goes in, not its markers.
+    if (c == ESC_KEY && paste_start_follows()) {
+        int length = 0;
+        char *text = paste_read_text(&length);
+        paste_insert(text, 0);
+        free(text);
+        return 0;
+    }
     return cmd_self_insert(count, c);
 }
 

@@ -245,6 +245,19 @@ static void isearch_hand_back(int key)
         set_pending_key(key);
 }
 
+// Appends length bytes to the search string, growing it in steps.
+static void isearch_append_text(isearch_state *state, const char *text, int length)
+{
+    if (state->string_length + length + 2 >= state->string_size) {
+        int wanted = state->string_length + length + 2;
+        state->string_size = (wanted / ISEARCH_STRING_STEP + 1) * ISEARCH_STRING_STEP;
+        state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
+    }
+    memcpy(state->string + state->string_length, text, length);
+    state->string_length += length;
+    state->string[state->string_length] = '\0';
+}
+
 // Acts on one key of the search; tells whether the search goes on, is
 // accepted or is given up.
 int isearch_handle_key(isearch_state *state, int key)
@@ -264,6 +277,20 @@ int isearch_handle_key(isearch_state *state, int key)
 
     if (action == ACT_NONE) {
         if (key == ESC_KEY) {
+            // A paste is search text, all of it, searched for once.
+            if (paste_start_follows()) {
+                int length = 0;
+                char *text = paste_read_text(&length);
+                isearch_append_text(state, text, length);
+                free(text);
+                if (length > 0) {
+                    if (state->failed_after_append)
+                        ring_bell();
+                    else
+                        state->failed_after_append = !isearch_search(state);
+                }
+                return ISEARCH_CONTINUE;
+            }
             if (isearch_more_keys_waiting()) isearch_hand_back(key);
             return ISEARCH_ACCEPT;
         }
@@ -274,12 +301,8 @@ int isearch_handle_key(isearch_state *state, int key)
             return ISEARCH_ACCEPT;
         }
 
-        if (state->string_length + 2 >= state->string_size) {
-            state->string_size += ISEARCH_STRING_STEP;
-            state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
-        }
-        state->string[state->string_length++] = static_cast<char>(key);
-        state->string[state->string_length] = '\0';
+        char one = static_cast<char>(key);
+        isearch_append_text(state, &one, 1);
         if (state->failed_after_append) {
             ring_bell();
             return ISEARCH_CONTINUE;
