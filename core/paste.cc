@@ -22,13 +22,13 @@
 // Where the bytes come from.  A pending key, a replaying macro and the
 // type-ahead ring come first, one key at a time; from the input descriptor
 // the library's own reader takes them in bulk (terminal/paste.cc says how
-// far a read may go).  Each read keeps back PASTE_KEEP_BACK bytes of what
-// has arrived, so bytes that follow the end marker are read with the paste
-// only when more than PASTE_KEEP_BACK - 6 (64) of them arrived together with
-// its last bytes, as when a program writes a paste and what follows at
-// once; those go into the type-ahead ring as keys of this line, and any
-// left there when the line ends are read by the next line rather than by
-// the host.  A host's own key reader or an event hook is asked one key at a
+// far a read may go).  Each read keeps back PASTE_KEEP_BACK (64) bytes of
+// what has arrived, so bytes that follow the end marker are read with the
+// paste only when more than 64 of them had arrived before its last bytes
+// were read, as when a program writes a paste and what follows at once;
+// those go into the type-ahead ring as keys of this line, and any left
+// there when the line ends are read by the next line rather than by the
+// host.  A host's own key reader or an event hook is asked one key at a
 // time and never read around.
 //
 // A paste that stops short.  With no end marker and no byte for
@@ -49,10 +49,10 @@ static const char paste_start_rest[] = "[200~";  // after the ESC
 static const char paste_end_marker[] = "\033[201~";
 enum {
     PASTE_MARKER_LENGTH = 6,
-    // Bytes of what has arrived that a bulk read leaves for later: the end
-    // marker and 64 more, so that keys sent right after a paste stay with
-    // the input unless more than 64 of them came with it.
-    PASTE_KEEP_BACK = PASTE_MARKER_LENGTH + 64,
+    // Bytes of what has arrived that a bulk read leaves for later, so that
+    // keys sent right after a paste stay with the input unless more than
+    // this many of them came with it (at least the marker's length).
+    PASTE_KEEP_BACK = 64,
     PASTE_IDLE_LIMIT_MS = 3000,
 };
 

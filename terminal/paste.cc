@@ -23,19 +23,22 @@
 // arrived (FIONREAD):
 //
 //   - when more than keep_back bytes have arrived, it reads all but the
-//     last keep_back of them; the editor passes a keep_back larger than the
-//     marker, so a paste whose marker is the last thing that arrived (the
-//     way a terminal sends it) is never read past;
-//   - when fewer have arrived, it reads at most reach bytes, the shortest
-//     distance at which the marker could end given the bytes already read
-//     (6 with no part of a marker seen), so that no read ever passes a
-//     marker that is already there.
+//     last keep_back of them (keep_back is at least the marker's length, so
+//     a paste whose marker is the last thing that arrived, the way a
+//     terminal sends it, is never read past);
+//   - when no more than keep_back have arrived, it reads at most reach of
+//     them: the shortest distance at which a marker could end, given the
+//     part of one the bytes already read end with (6 with none), so that
+//     no such read ever passes a marker.  Here a read may take more than
+//     the arrived bytes less the marker's length: the marker itself must be
+//     read somehow, and this is the most that is still safe.
 //
-// Bytes past the marker are therefore read only when more than keep_back
-// minus the marker's length of them had arrived together with the paste's
-// last bytes; the editor keeps them as keys of the line.  A read is also
-// never longer than the caller's buffer, which the editor keeps within the
-// room of the type-ahead ring for that reason.
+// A read therefore passes the marker only when more than keep_back bytes
+// that follow it had arrived when the read was made (a read of n - k bytes
+// ends before the marker's end unless more than k bytes lie beyond it); the
+// editor keeps those bytes as keys of the line.  A read is also never
+// longer than the caller's buffer, which the editor keeps within the room
+// of the type-ahead ring for that reason.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
