@@ -300,10 +300,14 @@ void paste_insert(const char *text, int as_put)
     int start = qr_point;
     if (text[0] != '\0') {
         // A group, so that one undo takes back exactly the paste: the typing
-        // before a one-byte paste, or after a short one, never joins its record.
-        qr_begin_undo_group();
+        // before a one-byte paste, or after a short one, never joins its
+        // record.  Vi's insertion mode is the exception: there the paste is
+        // part of the insertion, whose last record "." repeats, and a group
+        // would leave it nothing to repeat.
+        int grouped = !(editing_mode == VI_EDITING && !as_put);
+        if (grouped) qr_begin_undo_group();
         qr_insert_text(text);
-        qr_end_undo_group();
+        if (grouped) qr_end_undo_group();
     }
     qr_mark = start;
     if (as_put && qr_point > start) qr_point = char_prev(qr_line_buffer, qr_point);

@@ -19,6 +19,7 @@
 #include "harness/harness.h"
 #include "quorel/history.h"
 #include "quorel/quorel.h"
+#include "terminal/terminal.h"
 
 using namespace qrtest;
 
@@ -243,6 +244,9 @@ TEST(Paste, TenMegabytesBecomeOneLine)
         expected += row_inserted;
     }
     Session s;
+    // Nothing drawn (as for a password): this is about reading the paste;
+    // drawing a line of 300,000 rows is the display's business.
+    terminal_echo = 0;
     LineResult r = s.read_line("> ", "x" + paste(text) + "y" + RET, Feed::Pasted);
     ASSERT_EQ(r.line.size(), expected.size() + 2);
     EXPECT_TRUE(r.line == "x" + expected + "y");
@@ -314,6 +318,17 @@ TEST(Paste, ViInsertionModeInsertsAtThePoint)
         SCOPED_TRACE(feed_name(feed));
         Session s(vi_options(vi));
         EXPECT_EQ(s.read_line("> ", "ab" + paste("XY\tZ") + "c" + RET, feed).line, "abXY\tZc");
+    }
+}
+
+TEST(Paste, ViDotRepeatsAnInsertionThatWasPasted)
+{
+    InitFile vi("set editing-mode vi\n");
+    for (Feed feed : both_feeds) {
+        SCOPED_TRACE(feed_name(feed));
+        Session s(vi_options(vi));
+        EXPECT_EQ(s.read_line("> ", ESC + "i" + paste("XY") + ESC + "." + RET, feed).line, "XXYY");
+        EXPECT_EQ(s.read_line("> ", "ab" + ESC + "a" + paste("XY") + ESC + "u" + RET, feed).line, "ab");
     }
 }
 
