@@ -184,17 +184,26 @@ static int paste_marker_progress(const paste_reader *r)
 }
 
 // In UTF-8 mode, drops the C1 control characters (U+0080 to U+009F) from
-// the text; every other character, and every invalid byte, stays as it is.
+// the text; every other character, and every invalid byte, stays as it is,
+// except that stray continuation bytes right after a dropped control go
+// with it: kept, they could join an invalid lead byte before the control
+// into a character that was never there (another control among them).
 static void paste_drop_c1_controls(paste_reader *r)
 {
     if (!utf8_mode || r->length == 0) return;
     size_t out = 0;
     size_t at = 0;
+    int after_drop = 0;
     while (at < r->length) {
         int code_point = -1;
         int n = char_decode(r->text + at, static_cast<int>(r->length - at), &code_point);
         if (n < 1) n = 1;
-        if (!(code_point >= 0x80 && code_point <= 0x9f)) {
+        int c = static_cast<unsigned char>(r->text[at]);
+        int stray_continuation = code_point < 0 && c >= 0x80 && c <= 0xbf;
+        if (code_point >= 0x80 && code_point <= 0x9f) {
+            after_drop = 1;
+        } else if (!(after_drop && stray_continuation)) {
+            after_drop = 0;
             memmove(r->text + out, r->text + at, static_cast<size_t>(n));
             out += static_cast<size_t>(n);
         }

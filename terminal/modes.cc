@@ -4,6 +4,7 @@
 // key, the erase and kill keys).
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,10 +95,20 @@ void prepare_tty_settings(int meta, const struct termios *saved, struct termios 
     working->c_cc[VTIME] = 0;
 }
 
+// At exit in the middle of a line (a host's command or hook that ends the
+// process) the terminal goes back to the host's settings, paste mode off,
+// as it would after the line: the shell must not inherit the editing mode.
+// Only the settings and write(): the streams may be closed or half gone.
+static void terminal_at_exit(void)
+{
+    terminal_restore_now();
+}
+
 // Saves the host's settings and puts the input terminal into editing mode;
 // does nothing while already prepared or when the input is no terminal.
 void prepare_terminal_mode(int meta)
 {
+    static int exit_handler_installed = 0;
     if (terminal_prepared) return;
 
     int fd = tty_input_fd();
@@ -112,6 +123,10 @@ void prepare_terminal_mode(int meta)
     if (set_tty_settings(fd, &working) < 0) return;
     prepared_tty_settings = working;
     prepared_fd = fd;
+    if (!exit_handler_installed) {
+        atexit(terminal_at_exit);
+        exit_handler_installed = 1;
+    }
 
     if (enable_keypad) set_keypad_mode(1);
     terminal_paste_mode_on();

@@ -9,8 +9,7 @@
 // signal) must never find the mode on: its own input would come wrapped in
 // markers it does not expect.  So the mode goes on only together with the
 // editing modes (prepare) and off together with them (restore, also from a
-// signal handler), and once more at exit should the process end while a
-// line is being edited.  It is sent only to a terminal that has a
+// signal handler and at exit: terminal/modes.cc).  It is sent only to a terminal that has a
 // description other than "dumb", and only when the output stream is a
 // terminal: a pipe or a file never receives it.
 //
@@ -55,7 +54,6 @@ static const char paste_mode_off_string[] = "\033[?2004l";
 // was switched on, for the signal-handler and exit paths.
 static volatile int paste_mode_active = 0;
 static volatile int paste_mode_fd = -1;
-static int paste_exit_handler_installed = 0;
 
 // Writes a whole string with write() alone (safe in a signal handler).
 static void paste_write_now(int fd, const char *text, size_t length)
@@ -66,17 +64,6 @@ static void paste_write_now(int fd, const char *text, size_t length)
         if (n <= 0) return;
         text += n;
         length -= static_cast<size_t>(n);
-    }
-}
-
-// At exit, a terminal still in paste mode is given back without it.
-static void paste_mode_at_exit(void)
-{
-    if (paste_mode_active && paste_mode_fd >= 0) {
-        FILE *out = terminal_output_stream();
-        if (out != nullptr) fflush(out);
-        paste_write_now(paste_mode_fd, paste_mode_off_string, sizeof paste_mode_off_string - 1);
-        paste_mode_active = 0;
     }
 }
 
@@ -92,10 +79,6 @@ void terminal_paste_mode_on(void)
     if (paste_mode_active || !enable_bracketed_paste || terminal_is_dumb()) return;
     if (!terminal_output_is_terminal()) return;
     FILE *out = terminal_output_stream();
-    if (!paste_exit_handler_installed) {
-        atexit(paste_mode_at_exit);
-        paste_exit_handler_installed = 1;
-    }
     fputs(paste_mode_on_string, out);
     paste_mode_fd = fileno(out);
     paste_mode_active = 1;

@@ -13,7 +13,7 @@ cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 status=0
-for target in keyseq init_line complete history_expand history_file search_keys; do
+for target in keyseq init_line complete history_expand history_file search_keys paste; do
     work="$build/corpus-$target"
     mkdir -p "$work"
     leaks=1

@@ -85,6 +85,17 @@ TEST(PasteMode, IsOnWhileALineIsEditedAndOffBeforeTheHostWrites)
     EXPECT_EQ(last_switch_before(host.output() + "<end>", "<end>"), "off");
 }
 
+TEST(PasteMode, IsOffWhenTheHostExitsInTheMiddleOfALine)
+{
+    PtyHost host({host_path("echo_host"), "> "}, 10, 60, {"QUOREL_EXIT_KEY=1"});
+    ASSERT_TRUE(wait_row(host, 0, ">"));
+    host.type("abc" + C('o'));
+    ASSERT_TRUE(host.wait_for_text("[bye]")) << host.screen().text();
+    EXPECT_EQ(host.wait_exit(), 0);
+    EXPECT_EQ(last_switch_before(host.output(), "[bye]"), "off");
+    EXPECT_TRUE(same_modes(host.modes(), host.initial_modes())) << "the host's settings, not the editing mode";
+}
+
 TEST(PasteMode, IsOffWhenAnInterruptEndsTheHost)
 {
     // With the library's reader (the signal is handled where the key is

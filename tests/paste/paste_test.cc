@@ -197,6 +197,27 @@ TEST(Paste, UTF8TextStaysWholeAndC1ControlsGo)
     }
 }
 
+TEST(Paste, DroppingAC1ControlNeverJoinsItsNeighboursIntoAnother)
+{
+    // Invalid lead bytes, a C1 control, then stray continuation bytes: with
+    // the control gone they must not meet and make U+0099 (or anything).
+    const std::string text = "a\302\302\302\302\220\231\231b\342\202\302\205\254c";
+    for (Feed feed : both_feeds) {
+        SCOPED_TRACE(feed_name(feed));
+        SessionOptions o;
+        o.utf8 = true;
+        Session s(o);
+        LineResult r = s.read_line("> ", paste(text) + RET, feed);
+        EXPECT_EQ(r.line, "a\302\302\302b\342\202c");
+        for (size_t at = 0; at < r.line.size();) {
+            int cp = -1;
+            int n = char_decode(r.line.data() + at, static_cast<int>(r.line.size() - at), &cp);
+            EXPECT_FALSE(cp >= 0x80 && cp <= 0x9f) << "a control at " << at;
+            at += n > 0 ? n : 1;
+        }
+    }
+}
+
 TEST(Paste, AnEndMarkerWithoutAStartIsIgnoredQuietly)
 {
     for (Feed feed : both_feeds) {
