@@ -92,7 +92,9 @@ TEST(PasteMode, IsOffWhenTheHostExitsInTheMiddleOfALine)
     host.type("abc" + C('o'));
     ASSERT_TRUE(host.wait_for_text("[bye]")) << host.screen().text();
     EXPECT_EQ(host.wait_exit(), 0);
-    EXPECT_EQ(last_switch_before(host.output(), "[bye]"), "off");
+    // The host wrote from inside the line, with the terminal still the
+    // library's; what the shell meets next is the terminal given back.
+    EXPECT_EQ(last_switch_before(host.output() + "<end>", "<end>"), "off");
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes())) << "the host's settings, not the editing mode";
 }
 
