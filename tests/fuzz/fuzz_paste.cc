@@ -48,15 +48,16 @@ void prepare()
     qr_variable_bind("bell-style", "none");
     // No numeric arguments: digits after digits pile up into counts whose
     // work (a line of two thousand million copies) says nothing about
-    // pastes.
-    for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-'}) {
-        emacs_meta_keymap[c].kind = BIND_FUNCTION;
-        emacs_meta_keymap[c].target.function = nullptr;
-        if (c != '0' && c != '-') {
-            vi_movement_keymap[c].kind = BIND_FUNCTION;
-            vi_movement_keymap[c].target.function = nullptr;
-        }
-    }
+    // pastes.  No yanking either: the kill ring outlives each input, and
+    // kills and yanks over many inputs double the line without end.
+    auto unbind = [](qr_keymap map, int c) {
+        map[c].kind = BIND_FUNCTION;
+        map[c].target.function = nullptr;
+    };
+    for (int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', 'y', '.', '_', '\x19'}) unbind(emacs_meta_keymap, c);
+    for (int c : {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'p', 'P', '\x19'}) unbind(vi_movement_keymap, c);
+    unbind(emacs_standard_keymap, 25);
+    unbind(vi_insertion_keymap, 25);
     done = true;
 }
 
