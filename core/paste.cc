@@ -79,12 +79,19 @@ struct paste_reader {
 };
 
 // Appends one byte of text.
+// Makes room for more bytes of text and the NUL after them.
+static void paste_reserve(paste_reader *r, size_t more)
+{
+    if (r->length + more + 1 <= r->size) return;
+    size_t size = r->size < 256 ? 256 : r->size;
+    while (size < r->length + more + 1) size *= 2;
+    r->size = size;
+    r->text = static_cast<char *>(xrealloc(r->text, r->size));
+}
+
 static void paste_emit(paste_reader *r, int c)
 {
-    if (r->length + 2 > r->size) {
-        r->size = r->size < 256 ? 256 : r->size * 2;
-        r->text = static_cast<char *>(xrealloc(r->text, r->size));
-    }
+    paste_reserve(r, 1);
     r->text[r->length++] = static_cast<char>(c);
     if (r->record) macro_record_key(c);
 }
@@ -166,6 +173,40 @@ static int paste_filter_byte(paste_reader *r, int c)
     }
 }
 
+// True for a byte that goes into the text as it is wherever the filter
+// stands in plain text: printable, from 128 up, Tab or newline.
+static int paste_plain_byte(int c)
+{
+    return (c >= ' ' && c != DEL_KEY) || c == '\t' || c == '\n';
+}
+
+// Feeds a run of bytes through the filter up to the end marker; returns the
+// number taken, with *ended set when the marker completed at the last of
+// them.  Runs of plain text are copied whole: a paste is mostly that.
+static int paste_filter_bytes(paste_reader *r, const char *bytes, int n, int *ended)
+{
+    int i = 0;
+    *ended = 0;
+    while (i < n) {
+        if (r->state == PASTE_TEXT && !r->after_return && !r->record) {
+            int run = i;
+            while (run < n && paste_plain_byte(static_cast<unsigned char>(bytes[run]))) run++;
+            if (run > i) {
+                paste_reserve(r, static_cast<size_t>(run - i));
+                memcpy(r->text + r->length, bytes + i, static_cast<size_t>(run - i));
+                r->length += static_cast<size_t>(run - i);
+                i = run;
+                continue;
+            }
+        }
+        if (paste_filter_byte(r, static_cast<unsigned char>(bytes[i++]))) {
+            *ended = 1;
+            return i;
+        }
+    }
+    return n;
+}
+
 // How many bytes of an end marker the filter has just read (0 to 5), so
 // that a read of the input can stop where the marker would end at the
 // earliest.
@@ -191,7 +232,8 @@ static int paste_marker_progress(const paste_reader *r)
 static void paste_drop_c1_controls(paste_reader *r)
 {
     if (!utf8_mode || r->length == 0) return;
-    size_t out = 0;
+    size_t out = 0;        // end of the text kept so far
+    size_t run_start = 0;  // start of the bytes kept since the last drop
     size_t at = 0;
     int after_drop = 0;
     while (at < r->length) {
@@ -200,16 +242,19 @@ static void paste_drop_c1_controls(paste_reader *r)
         if (n < 1) n = 1;
         int c = static_cast<unsigned char>(r->text[at]);
         int stray_continuation = code_point < 0 && c >= 0x80 && c <= 0xbf;
-        if (code_point >= 0x80 && code_point <= 0x9f) {
+        int drop = (code_point >= 0x80 && code_point <= 0x9f) || (after_drop && stray_continuation);
+        if (drop) {
+            memmove(r->text + out, r->text + run_start, at - run_start);
+            out += at - run_start;
+            run_start = at + static_cast<size_t>(n);
             after_drop = 1;
-        } else if (!(after_drop && stray_continuation)) {
+        } else {
             after_drop = 0;
-            memmove(r->text + out, r->text + at, static_cast<size_t>(n));
-            out += static_cast<size_t>(n);
         }
         at += static_cast<size_t>(n);
     }
-    r->length = out;
+    memmove(r->text + out, r->text + run_start, r->length - run_start);
+    r->length = out + (r->length - run_start);
 }
 
 // True when the rest of a paste may be read from the input descriptor in
@@ -243,13 +288,8 @@ static char *paste_read(int *length, int record)
             // Nothing for the idle limit, or the end of input (which the
             // next ordinary read reports again): the paste ends here.
             if (n <= 0) break;
-            for (int i = 0; i < n; i++) {
-                if (paste_filter_byte(&r, static_cast<unsigned char>(chunk[i]))) {
-                    for (int j = i + 1; j < n; j++) qr_stuff_char(static_cast<unsigned char>(chunk[j]));
-                    ended = 1;
-                    break;
-                }
-            }
+            int taken = paste_filter_bytes(&r, chunk, n, &ended);
+            for (int j = taken; j < n; j++) qr_stuff_char(static_cast<unsigned char>(chunk[j]));
         } else {
             int key = qr_read_key();
             if (key < 0 || key > 255) {
