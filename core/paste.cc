@@ -78,7 +78,13 @@ struct paste_reader {
     int record;        // the keys are recorded into a keyboard macro
 };
 
-// Appends one byte of text.
+// True for a byte that goes into the text as it is wherever the filter
+// stands in plain text: printable, from 128 up, Tab or newline.
+static int paste_plain_byte(int c)
+{
+    return (c >= ' ' && c != DEL_KEY) || c == '\t' || c == '\n';
+}
+
 // Makes room for more bytes of text and the NUL after them.
 static void paste_reserve(paste_reader *r, size_t more)
 {
@@ -89,6 +95,7 @@ static void paste_reserve(paste_reader *r, size_t more)
     r->text = static_cast<char *>(xrealloc(r->text, r->size));
 }
 
+// Appends one byte of text.
 static void paste_emit(paste_reader *r, int c)
 {
     paste_reserve(r, 1);
@@ -112,7 +119,7 @@ static int paste_filter_byte(paste_reader *r, int c)
             } else if (c == '\r') {
                 paste_emit(r, '\n');
                 r->after_return = 1;
-            } else if (c == '\n' || c == '\t' || (c >= ' ' && c != DEL_KEY)) {
+            } else if (paste_plain_byte(c)) {
                 paste_emit(r, c);
             }
             return 0;
@@ -171,13 +178,6 @@ static int paste_filter_byte(paste_reader *r, int c)
             continue;
         }
     }
-}
-
-// True for a byte that goes into the text as it is wherever the filter
-// stands in plain text: printable, from 128 up, Tab or newline.
-static int paste_plain_byte(int c)
-{
-    return (c >= ' ' && c != DEL_KEY) || c == '\t' || c == '\n';
 }
 
 // Feeds a run of bytes through the filter up to the end marker; returns the
