@@ -13,11 +13,12 @@
 // displays them), and every other character stays whole: the filter reads
 // escape sequences only in ASCII and never lets one swallow a byte from
 // 128 up.  Newlines stay in the line, so the host receives a line holding
-// them; the display shows each as ^J, as it shows a quoted Control-J.  A
-// newline on a row of its own would give the line a second kind of row
-// break that the display's layout, its row updates and the cursor motion
-// over rows would all have to learn; as ^J it is two cells like any other
-// control character, and every one of them already handles it.
+// them.  The display shows them exactly as it already shows a quoted
+// Control-J: where the line takes several rows the text goes on at the
+// start of the next row, and where it scrolls sideways on one row the
+// newline shows as ^J.  Nothing of the display changes for pastes: it
+// already lays out, updates and moves over such lines, and a pasted block
+// stays readable as the lines it was.
 //
 // Where the bytes come from.  A pending key, a replaying macro and the
 // type-ahead ring come first, one key at a time; from the input descriptor
