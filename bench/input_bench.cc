@@ -105,10 +105,12 @@ void BM_EditAtEnd(benchmark::State &state)
 }
 BENCHMARK(BM_EditAtEnd)->Arg(80)->Arg(100 * 1024);
 
-// Writes a paste of length bytes and a Return into fd, then exits.
-void write_paste(int fd, int length)
+// Writes a paste of length bytes and a Return into fd, then exits; with
+// bracketed set, the paste comes between the terminal's paste markers.
+void write_paste(int fd, int length, bool bracketed = false)
 {
     std::string text(static_cast<size_t>(length), 'p');
+    if (bracketed) text = "\033[200~" + text + "\033[201~";
     text += '\r';
     size_t done = 0;
     while (done < text.size()) {
@@ -169,8 +171,12 @@ int signal_writer()
     return 0;
 }
 
+// A paste through a pseudo-terminal, plain (arg 0: the library must read
+// one byte per call, since bytes past the line belong to the host) or
+// between paste markers (arg 1: read in bulk up to the end marker).
 void BM_PasteThroughPseudoTerminal(benchmark::State &state)
 {
+    bool bracketed = state.range(1) != 0;
     prepare_library();
     long redisplays = 0, pastes = 0;
     for (auto _ : state) {
@@ -182,7 +188,7 @@ void BM_PasteThroughPseudoTerminal(benchmark::State &state)
             close(go[1]);
             char c;
             (void)!read(go[0], &c, 1);
-            write_paste(master, static_cast<int>(state.range(0)));
+            write_paste(master, static_cast<int>(state.range(0)), bracketed);
         }
         close(go[0]);
         pty_ready_fd = go[1];
@@ -202,7 +208,14 @@ void BM_PasteThroughPseudoTerminal(benchmark::State &state)
     }
     report_paste(state, redisplays, pastes);
 }
-BENCHMARK(BM_PasteThroughPseudoTerminal)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
+BENCHMARK(BM_PasteThroughPseudoTerminal)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->ArgNames({"length", "bracketed"})
+    ->Args({100 * 1024, 0})
+    ->Args({1024 * 1024, 0})
+    ->Args({100 * 1024, 1})
+    ->Args({1024 * 1024, 1});
 
 // Writes text and a Return into fd, then exits.
 void write_text(int fd, const std::string &text)
@@ -358,6 +371,47 @@ void BM_ReadAndEchoOnly(benchmark::State &state)
     state.SetBytesProcessed(state.range(0) * state.iterations());
 }
 BENCHMARK(BM_ReadAndEchoOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
+
+// What a bracketed paste is measured against: a program that reads the
+// same paste through a pseudo-terminal in raw mode 64 KiB per call (the
+// terminal hands over what it holds) until the Return, and does nothing
+// else with it.
+void BM_ReadInBlocksOnly(benchmark::State &state)
+{
+    static char block[64 * 1024];
+    for (auto _ : state) {
+        int master, slave, go[2];
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(go) != 0)
+            state.SkipWithError("openpty");
+        struct termios mode;
+        tcgetattr(slave, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(slave, TCSANOW, &mode);
+        pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            char c;
+            (void)!read(go[0], &c, 1);
+            write_paste(master, static_cast<int>(state.range(0)), true);
+        }
+        close(go[0]);
+        (void)!write(go[1], "g", 1);
+        close(go[1]);
+        long count = 0;
+        for (;;) {
+            ssize_t n = read(slave, block, sizeof block);
+            if (n <= 0) break;
+            count += n;
+            if (block[n - 1] == '\r') break;
+        }
+        if (count != state.range(0) + 13) state.SkipWithError("short paste");
+        waitpid(child, nullptr, 0);
+        close(slave);
+        close(master);
+    }
+    state.SetBytesProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_ReadInBlocksOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(100 * 1024)->Arg(1024 * 1024);
 
 }  // namespace
 

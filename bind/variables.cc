@@ -15,6 +15,9 @@
 
 int completion_ignore_case = 0;
 int convert_meta = 1;
+// The terminal's bracketed-paste mode while a line is edited (see
+// terminal/paste.cc); on unless the init file turns it off.
+int enable_bracketed_paste = 1;
 int enable_keypad = 0;
 int expand_tilde = 0;
 int history_suggestions = 0;
@@ -33,6 +36,7 @@ const boolean_variable boolean_variables[] = {
     {"completion-ignore-case", &completion_ignore_case},
     {"convert-meta", &convert_meta},
     {"disable-completion", &qr_inhibit_completion},
+    {"enable-bracketed-paste", &enable_bracketed_paste},
     {"enable-keypad", &enable_keypad},
     {"enable-utf8", &utf8_mode},
     {"expand-tilde", &expand_tilde},

@@ -82,6 +82,43 @@ int complete_character_keys(char *text, int n, int record);
 // the next key, and the bytes read so far are returned as they are.
 int read_character_keys(char *out, int *key);
 
+// ---- Terminal key sequences in dispatch (core/key_sequences.cc) --------------
+
+// Where a key sequence being dispatched stands among the escape sequences
+// terminals send: nothing special, after ESC, inside ESC [ (with its first
+// parameter bytes), or after ESC O.
+typedef struct key_sequence {
+    int kind;
+    char params[4];
+    int param_length;
+} key_sequence;
+
+// The state for a dispatch that starts in map (after an ESC when map is
+// the command keymap's ESC prefix, entered straight from vi insertion).
+void key_sequence_start(key_sequence *seq, qr_keymap map);
+// A key led into a prefix keymap.
+void key_sequence_advance(key_sequence *seq, int key);
+// The sequence met a key with no binding: the rest of a terminal's CSI or
+// SS3 sequence is read, a byte that cannot belong to it handed back.
+// Returns 1 when the sequence was a paste end marker without a start, to
+// be dropped without the bell; else 0 (the caller rings and aborts).
+int key_sequence_unbound(key_sequence *seq, int key);
+
+// ---- Bracketed paste ------------------------------------------------------------
+
+// After a command has read an ESC itself: when the rest of a paste's start
+// marker ("[200~") has already arrived, takes it and returns 1; else
+// returns 0 and leaves every key to be read as before.
+int paste_start_follows(void);
+// Reads the rest of a paste whose start marker has been read and returns
+// its text, filtered (see core/paste.cc), newly allocated; its length in
+// *length.
+char *paste_read_text(int *length);
+// Inserts a paste's text at the point as one undo step, with the mark at
+// its start; as_put puts it after the character under the cursor and
+// leaves the cursor on its last character, as vi's put does.
+void paste_insert(const char *text, int as_put);
+
 // The count a command receives, numeric_arg times arg_sign, without
 // overflow: the magnitude saturates at INT_MAX.
 int current_count(void);

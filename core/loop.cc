@@ -285,10 +285,22 @@ static int run_bound_function(key_binding *slot, int key, qr_keymap map)
     return result;
 }
 
+// A key sequence that leads to no binding: a terminal's escape sequence is
+// read to its end (core/key_sequences.cc), then the bell and the return to
+// top level, unless it was a stray paste end marker, which goes quietly.
+static int dispatch_unbound(key_sequence *seq, int key)
+{
+    if (key_sequence_unbound(seq, key)) return 0;
+    abort_to_top_level();
+    return -1;
+}
+
 int dispatch_key(int key, qr_keymap map)
 {
     int record = 1;
     int result = 0;
+    key_sequence seq;
+    key_sequence_start(&seq, map);
 
     for (;;) {
         // A key read past the end of input in the middle of a sequence is
@@ -305,6 +317,7 @@ int dispatch_key(int key, qr_keymap map)
                 map = esc->target.keymap;
                 key &= 0x7f;
                 keys_in_sequence += 2;
+                key_sequence_advance(&seq, ESC_KEY);
             } else {
                 ring_bell();
                 return 0;
@@ -316,10 +329,7 @@ int dispatch_key(int key, qr_keymap map)
         key_binding *slot = &map[key];
         switch (slot->kind) {
         case BIND_FUNCTION:
-            if (slot->target.function == nullptr) {
-                abort_to_top_level();
-                return -1;
-            }
+            if (slot->target.function == nullptr) return dispatch_unbound(&seq, key);
             if (slot->target.function == cmd_do_lowercase_version) {
                 // Only an upper-case letter whose lower-case slot is not
                 // itself this command has somewhere to go; anything else
@@ -327,10 +337,8 @@ int dispatch_key(int key, qr_keymap map)
                 int lower = is_upper_byte(key) ? to_lower_byte(key) : key;
                 key_binding *target = &map[lower];
                 if (lower == key || (target->kind == BIND_FUNCTION &&
-                                     target->target.function == cmd_do_lowercase_version)) {
-                    abort_to_top_level();
-                    return -1;
-                }
+                                     target->target.function == cmd_do_lowercase_version))
+                    return dispatch_unbound(&seq, key);
                 key = lower;
                 record = 0;
                 continue;
@@ -338,13 +346,18 @@ int dispatch_key(int key, qr_keymap map)
             result = run_bound_function(slot, key, map);
             break;
         case BIND_KEYMAP:
-            if (slot->target.keymap == nullptr) {
-                abort_to_top_level();
-                return -1;
-            }
+            if (slot->target.keymap == nullptr) return dispatch_unbound(&seq, key);
             keys_in_sequence++;
+            key_sequence_advance(&seq, key);
+            if (key == ESC_KEY && map == vi_movement_keymap) {
+                // Vi's command mode never waits after a lone ESC.
+                int next;
+                if (!vi_command_escape(slot->target.keymap, &next)) return 0;
+                key = next;
+            } else {
+                key = qr_read_key();
+            }
             map = slot->target.keymap;
-            key = qr_read_key();
             record = 1;
             continue;
         case BIND_MACRO:
@@ -356,8 +369,11 @@ int dispatch_key(int key, qr_keymap map)
         break;
     }
 
+    // Only a key bound in the command keymap itself is a command "." can
+    // repeat: the last byte of a key sequence ("A" of an arrow, "~" of
+    // Delete or of a paste) merely shares its character.
     if (editing_mode == VI_EDITING && current_keymap == vi_movement_keymap &&
-        vi_is_text_command(key))
+        map == vi_movement_keymap && vi_is_text_command(key))
         vi_remember_command(key, numeric_arg, arg_sign);
     return result;
 }

@@ -37,6 +37,16 @@ int cmd_quoted_insert(int count, int key)
         ring_bell();
         return -1;
     }
+    // A paste right after the quoting key is quoted as a whole: its text
+    // goes in, not its markers.
+    if (n == 1 && character[0] == ESC_KEY && paste_start_follows()) {
+        if (macro_recording) macro_record_key(ESC_KEY);
+        int length = 0;
+        char *text = paste_read_text(&length);
+        paste_insert(text, 0);
+        free(text);
+        return 0;
+    }
     // Keys a command reads for itself belong to a macro being defined.
     if (macro_recording)
         for (int i = 0; i < n; i++) macro_record_key(static_cast<unsigned char>(character[i]));

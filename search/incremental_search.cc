@@ -289,10 +289,39 @@ static void isearch_hand_back(int key)
         set_pending_key(key);
 }
 
+// Appends length bytes (a typed character, or a paste) to the search
+// string, growing it in steps.  Every byte remembers the search as it stood
+// before the text came, and where the text began, so that taking back to
+// any character boundary inside it finds a step.
+static void isearch_append_text(isearch_state *state, const char *text, int length)
+{
+    if (state->string_length + length + 2 >= state->string_size) {
+        int wanted = state->string_length + length + 2;
+        state->string_size = (wanted / ISEARCH_STRING_STEP + 1) * ISEARCH_STRING_STEP;
+        state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
+        state->steps = static_cast<isearch_step *>(
+            xrealloc(state->steps, sizeof(isearch_step) * static_cast<size_t>(state->string_size)));
+    }
+    for (int i = 0; i < length; i++) {
+        isearch_step *step = &state->steps[state->string_length + i];
+        step->found_index = state->last_found_index;
+        step->found_match = state->last_found_match;
+        step->found_line = state->isearch_last_found_line;
+        step->failed = state->failed;
+        step->failed_after_append = state->failed_after_append;
+        step->added_at = state->string_length;
+    }
+    memcpy(state->string + state->string_length, text, length);
+    state->string_length += length;
+    state->string[state->string_length] = '\0';
+}
+
 // Backspace: the last character of the string goes, and the search goes
 // back to where it stood before that character was typed: the match of the
-// shorter string, or the start when none is left.  With an empty string
-// there is nothing to take back.
+// shorter string, or the start when none is left.  Inside text that came
+// at once (a paste) the shorter string was never searched for: it is
+// searched for from where the search stood before that text.  With an
+// empty string there is nothing to take back.
 static void isearch_take_back(isearch_state *state)
 {
     if (state->string_length == 0) {
@@ -309,6 +338,10 @@ static void isearch_take_back(isearch_state *state)
     state->failed = step.failed;
     state->failed_after_append = step.failed_after_append;
     isearch_set_line(state, step.found_index, step.found_match);
+    if (step.added_at != keep && !state->failed_after_append) {
+        state->failed_after_append = !isearch_search(state);
+        return;
+    }
     isearch_show_found(state);
 }
 
@@ -331,6 +364,20 @@ int isearch_handle_key(isearch_state *state, int key)
 
     if (action == ACT_NONE) {
         if (key == ESC_KEY) {
+            // A paste is search text, all of it, searched for once.
+            if (paste_start_follows()) {
+                int length = 0;
+                char *text = paste_read_text(&length);
+                isearch_append_text(state, text, length);
+                free(text);
+                if (length > 0) {
+                    if (state->failed_after_append)
+                        ring_bell();
+                    else
+                        state->failed_after_append = !isearch_search(state);
+                }
+                return ISEARCH_CONTINUE;
+            }
             if (isearch_more_keys_waiting()) isearch_hand_back(key);
             return ISEARCH_ACCEPT;
         }
@@ -350,26 +397,7 @@ int isearch_handle_key(isearch_state *state, int key)
         char character[8];
         character[0] = static_cast<char>(key);
         int n = complete_character_keys(character, 1, 0);
-        if (state->string_length + n + 1 >= state->string_size) {
-            state->string_size += ISEARCH_STRING_STEP;
-            state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
-            state->steps = static_cast<isearch_step *>(
-                xrealloc(state->steps, sizeof(isearch_step) * static_cast<size_t>(state->string_size)));
-        }
-        // Every byte of the character remembers the search as it stood
-        // before it, so taking back to any character boundary inside what
-        // was added (bytes that were not one valid character) finds a step.
-        for (int i = 0; i < n; i++) {
-            isearch_step *step = &state->steps[state->string_length + i];
-            step->found_index = state->last_found_index;
-            step->found_match = state->last_found_match;
-            step->found_line = state->isearch_last_found_line;
-            step->failed = state->failed;
-            step->failed_after_append = state->failed_after_append;
-        }
-        memcpy(state->string + state->string_length, character, n);
-        state->string_length += n;
-        state->string[state->string_length] = '\0';
+        isearch_append_text(state, character, n);
         if (state->failed_after_append) {
             ring_bell();
             isearch_show_prompt(state);

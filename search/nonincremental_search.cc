@@ -178,6 +178,12 @@ void read_search_string(int direction, int prompt_char)
             cmd_unix_line_discard(1, key);
         } else if (key == ctrl_key('w')) {
             cmd_unix_word_rubout(1, key);
+        } else if (key == ESC_KEY && paste_start_follows()) {
+            // A paste is search text as a whole, its newlines included.
+            int length = 0;
+            char *text = paste_read_text(&length);
+            paste_insert(text, 0);
+            free(text);
         } else {
             search_input_insert(key);
         }

@@ -15,6 +15,7 @@ typedef struct isearch_step {
     const char *found_line;    // its text; null before any find
     int failed;                // the search had failed
     int failed_after_append;
+    int added_at;              // where the text this byte came with began
 } isearch_step;
 
 // Everything one incremental search works with; it lives while the search

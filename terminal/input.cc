@@ -50,6 +50,15 @@ int type_ahead_unget(int key)
     return 1;
 }
 
+int type_ahead_peek(int index, int *key)
+{
+    int held = type_ahead_tail - type_ahead_head;
+    if (held < 0) held += TYPE_AHEAD_SIZE;
+    if (index < 0 || index >= held) return 0;
+    *key = type_ahead_buffer[(type_ahead_head + index) % TYPE_AHEAD_SIZE];
+    return 1;
+}
+
 int qr_stuff_char(int key)
 {
     // A full ring refuses the key rather than wrapping over the keys it holds.

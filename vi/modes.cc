@@ -277,6 +277,44 @@ static int next_key_arrived(void)
     return qr_event_hook == nullptr && keyboard_key_waiting();
 }
 
+// True when a key's slot in the keymap after ESC leads somewhere: a prefix,
+// a macro, or a command other than the upper-case fallback.
+static int escape_slot_leads_on(const key_binding *slot)
+{
+    return slot->kind == BIND_KEYMAP || (slot->kind == BIND_MACRO && slot->target.macro != nullptr) ||
+           (slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
+            slot->target.function != cmd_do_lowercase_version);
+}
+
+// In command mode ESC only starts the sequences a terminal's keys send (the
+// keymap after it holds nothing else), so it waits for no key: a lone ESC
+// rings the bell at once, and a key that arrived with it but leads nowhere
+// after it is handed back to run as itself (ESC then Return accepts the
+// line, ESC ESC x deletes).  An arrow key's bytes arrive together and go on
+// into the sequence.  A replaying macro's keys count as arrived, so a
+// recorded arrow key replays as one.  Returns 1 with the key in *next when
+// the sequence goes on, else 0 after the bell.
+int vi_command_escape(qr_keymap escape_map, int *next)
+{
+    int replaying = macro_is_replaying();
+    if (replaying || next_key_arrived()) {
+        // Handed back where it came from: a pending key or a macro's key
+        // must stay ahead of the macro's next one.
+        int in_front = replaying || qr_pending_input != 0;
+        int key = qr_read_key();
+        if (key < 0 || key > 255) {
+            qr_pending_input = -1;
+        } else if (escape_slot_leads_on(&escape_map[key])) {
+            *next = key;
+            return 1;
+        } else if (in_front || !type_ahead_unget(key)) {
+            vi_push_key(key);
+        }
+    }
+    ring_bell();
+    return 0;
+}
+
 // In insertion or replace mode, ESC followed at once by a key that starts
 // a cursor-key sequence in command mode runs that sequence (an arrow moves
 // the cursor and the insertion goes on).  Returns 1 when it did, else 0
@@ -294,13 +332,7 @@ static int run_escape_sequence(int *result)
         qr_pending_input = -1;
         return 0;
     }
-    key_binding *slot = &esc->target.keymap[next];
-    int starts_sequence =
-        slot->kind == BIND_KEYMAP ||
-        (slot->kind == BIND_MACRO && slot->target.macro != nullptr) ||
-        (slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
-         slot->target.function != cmd_do_lowercase_version);
-    if (!starts_sequence) {
+    if (!escape_slot_leads_on(&esc->target.keymap[next])) {
         // Put the key back where it came from.  The front of the ring (no
         // macro is replaying) keeps the next loop step an ordinary one: a
         // pending key would carry this step's argument and key count into

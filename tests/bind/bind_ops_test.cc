@@ -354,7 +354,7 @@ TEST(AddDefun, HostCommandNeverHidesBuiltinOfSameName)
     // Added before anything loaded the built-in table.
     EXPECT_EQ(qr_add_defun("yank", first_command, -1), 0);
     EXPECT_EQ(qr_named_function("yank"), cmd_yank);
-    EXPECT_EQ(funmap_count(), 117);
+    EXPECT_EQ(funmap_count(), 118);
 }
 
 TEST(BindIfUnbound, BindsOnlyFreeSequences)

@@ -87,8 +87,13 @@ TEST(ViEndToEnd, TypedAndPastedAgree)
             EXPECT_EQ(host.wait_exit(), 0);
         }
         auto returned = [](const std::string &out) {
+            // The host prints the line in brackets; an ESC [ is the start
+            // of a terminal sequence (the paste mode switched on for the
+            // next line), not the host's bracket.
             size_t open = out.rfind('[');
-            size_t close = out.find(']', open);
+            while (open != std::string::npos && open > 0 && out[open - 1] == '\033')
+                open = open == 1 ? std::string::npos : out.rfind('[', open - 2);
+            size_t close = open == std::string::npos ? open : out.find(']', open);
             return open == std::string::npos || close == std::string::npos ? std::string("?")
                                                                           : out.substr(open, close - open + 1);
         };
