@@ -24,7 +24,14 @@
 // nothing cheaper exists.
 //
 // CPU: one redisplay after a one-byte change in the middle of a line of
-// 80 bytes, 10 KB and 100 KB, with the point at the change.
+// 80 bytes, 10 KB and 100 KB, with the point at the change; and a key (a
+// character typed, then deleted again) in the middle and at the end of a
+// 100 KB line of ASCII and of UTF-8 text (two- and three-byte characters,
+// wide ones among them, and marks), in a UTF-8 locale.
+//
+// Bytes on a shorter screen: a key typed in the middle of a 10 KB line on
+// an xterm of 80 columns and 24 rows, where every row below the point's
+// shifts by one cell.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -36,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "bind/settings.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
@@ -257,6 +266,96 @@ void BM_Redisplay(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Redisplay)->Arg(80)->Arg(10 * 1024)->Arg(100 * 1024);
+
+// A line of n bytes of UTF-8 text: words of accented letters, wide
+// ideographs and a mark, with spaces.
+std::string utf8_text_of_length(int n)
+{
+    const char *words[] = {"caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "na\xc3\xafve",
+                           "\xce\xbb\xce\xb1\xce\xbc", "e\xcc\x81t\xc3\xa9", "\xea\xb0\x80\xeb\x82\x98"};
+    std::string s;
+    for (int i = 0; static_cast<int>(s.size()) < n; i++) {
+        if (!s.empty()) s += ' ';
+        s += words[i % 6];
+    }
+    while (static_cast<int>(s.size()) > n) s.pop_back();
+    // Never end inside a character.
+    utf8_mode = 1;
+    s.resize(static_cast<size_t>(char_start(s.data(), static_cast<int>(s.size()), static_cast<int>(s.size()) - 1)));
+    return s;
+}
+
+// A key on a 100 KB line: a character typed where the point is and
+// deleted again on the next iteration, each followed by a redisplay.
+// range(0): 0 ASCII, 1 UTF-8; range(1): 0 in the middle, 1 at the end.
+void BM_KeyOnLongLine(benchmark::State &state)
+{
+    bool utf8 = state.range(0) != 0;
+    prepare_library();
+    utf8_mode = utf8;
+    output_meta = utf8;
+    std::string line = utf8 ? utf8_text_of_length(100 * 1024) : text_of_length(100 * 1024);
+    qr_insert_text(line.c_str());
+    free_undo_list();
+    int at = state.range(1) ? qr_end : qr_end / 2;
+    if (utf8) at = char_start(qr_line_buffer, qr_end, at);
+    qr_point = at;
+    qr_redisplay();
+    const char *key = utf8 ? "\xe6\x97\xa5" : "x";
+    int key_length = static_cast<int>(strlen(key));
+    int n = 0;
+    for (auto _ : state) {
+        if ((n++ & 1) == 0) {
+            qr_point = at;
+            qr_insert_text(key);
+        } else {
+            qr_delete_text(at, at + key_length);
+            qr_point = at;
+        }
+        qr_redisplay();
+        if ((n & 4095) == 0) {
+            state.PauseTiming();
+            rewind(capture());
+            free_undo_list();
+            state.ResumeTiming();
+        }
+    }
+    free_undo_list();
+    utf8_mode = 0;
+    output_meta = 0;
+    state.SetLabel(std::string(utf8 ? "utf8" : "ascii") + (state.range(1) ? " at end" : " in middle"));
+}
+BENCHMARK(BM_KeyOnLongLine)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+
+// Bytes for a key typed in the middle of a 10 KB line on 80 columns and
+// 24 rows: the screen shows the point's row and the rows below it.
+void BM_BytesInsertMiddle10K_80x24(benchmark::State &state)
+{
+    prepare_library();
+    int saved_height = screen_height;
+    screen_height = 24;
+    long bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare_library();
+        qr_insert_text(text_of_length(10 * 1024).c_str());
+        qr_point = qr_end / 2;
+        free_undo_list();
+        qr_redisplay();
+        bytes_written();
+        state.ResumeTiming();
+
+        cmd_self_insert(1, 'x');
+        qr_redisplay();
+
+        state.PauseTiming();
+        bytes = bytes_written();
+        state.ResumeTiming();
+    }
+    screen_height = saved_height;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BytesInsertMiddle10K_80x24)->Iterations(50);
 
 // Registers one benchmark per step of the script.
 int register_script()

@@ -127,7 +127,16 @@ int current_count(void);
 
 extern int line_buffer_size;
 
+// The longest line text can be inserted into, in bytes (1 GiB): past it the
+// insert primitive rings the bell and changes nothing, so that no size that
+// depends on the line's length can overflow.  A whole line copied in from
+// the history or a search is taken as it is.
+#define LINE_MAX_BYTES (1 << 30)
+// The bound in force: LINE_MAX_BYTES, lowered only by tests that reach it.
+extern int line_max_bytes;
+
 void reset_line(void);
+// Makes the buffer hold at least length bytes and the NUL after them.
 void ensure_line_capacity(int length);
 void clamp_point_and_mark(int also_mark);
 void replace_region(const char *text, int start, int end);

@@ -6,6 +6,7 @@
 #include "core/chars.h"
 #include "core/core.h"
 #include "services/services.h"
+#include "terminal/terminal.h"
 
 char *qr_line_buffer = nullptr;
 int qr_point = 0;
@@ -14,6 +15,7 @@ int qr_mark = 0;
 int qr_done = 0;
 
 int line_buffer_size = 0;
+int line_max_bytes = LINE_MAX_BYTES;
 
 void reset_line(void)
 {
@@ -27,11 +29,12 @@ void ensure_line_capacity(int length)
 {
     if (line_buffer_size > length) return;
     // Grow in 256-byte steps, computed at once rather than step by step so
-    // that a megabyte paste costs one reallocation.
-    long wanted = (static_cast<long>(length) / 256 + 1) * 256;
-    if (wanted > INT_MAX) wanted = INT_MAX;
-    line_buffer_size = static_cast<int>(wanted);
-    qr_line_buffer = static_cast<char *>(xrealloc(qr_line_buffer, line_buffer_size));
+    // that a megabyte paste costs one reallocation.  The size is worked out
+    // in 64 bits: the buffer always holds length bytes and the NUL, even
+    // where its recorded size stops at INT_MAX.
+    long long wanted = (static_cast<long long>(length) / 256 + 1) * 256;
+    qr_line_buffer = static_cast<char *>(xrealloc(qr_line_buffer, static_cast<size_t>(wanted)));
+    line_buffer_size = wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted);
 }
 
 int point_plus(int point, int count)
@@ -71,7 +74,13 @@ static int line_record_merges(const undo_record *record)
 
 int qr_insert_text(const char *text)
 {
-    int n = static_cast<int>(strlen(text));
+    size_t length = strlen(text);
+    // Past the line's bound nothing is inserted, not even a part.
+    if (length > 0 && (qr_end >= line_max_bytes || length > static_cast<size_t>(line_max_bytes - qr_end))) {
+        ring_bell();
+        return 0;
+    }
+    int n = static_cast<int>(length);
     clamp_point_and_mark(0);
     if (line_buffer_size <= qr_end + n) ensure_line_capacity(qr_end + n);
 

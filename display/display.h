@@ -15,7 +15,7 @@
 extern char *prompt_tail;            // last line of the prompt, markers removed
 extern char *prompt_head;            // lines before it, null when none
 extern int prompt_tail_width;        // visible columns of prompt_tail
-extern int prompt_head_width;        // visible bytes of prompt_head (newlines count)
+extern int prompt_head_width;        // visible columns of prompt_head (newlines count one)
 extern int prompt_tail_last_hidden;  // index of the last byte of the latest hidden run
 // One byte per byte of prompt_tail, 1 where it takes no column, then
 // PROMPT_MAP_END; null when every byte of the tail is visible.  The end mark
@@ -62,13 +62,13 @@ const char *display_suggestion(int *length);
 
 // ---- Row update and cursor motion ---------------------------------------------
 
-void update_row(char *old_text, const char *new_text, int row, int old_length,
-                int new_length, int last_row);
+// Moves the cursor to col on its row; text is a row of plain bytes, one a
+// column, under the cursor's path (rewritten to move right).  The engine
+// itself moves over rows of cells (display/engine.h).
 void move_cursor_to_column(int col, const char *text);
 void move_cursor_to_row(int row);
 void clear_to_end_of_row(int count);
 void write_spaces(int count);
-void insert_screen_chars(const char *text, int count);
 void delete_screen_chars(int count);
 void carriage_return(void);
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "bind/settings.h"
+#include "core/chars.h"
 #include "display/display.h"
 #include "terminal/terminal.h"
 
@@ -21,9 +22,20 @@ int qr_message(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    // A longer message is cut at the buffer's end rather than overrunning it.
-    vsnprintf(message_buffer, sizeof message_buffer, format ? format : "", args);
+    // A longer message is cut at the buffer's end rather than overrunning
+    // it, and never inside a character: a cut character would show as the
+    // octal form of its bytes.
+    int wanted = vsnprintf(message_buffer, sizeof message_buffer, format ? format : "", args);
     va_end(args);
+    int length = static_cast<int>(strlen(message_buffer));
+    if (utf8_mode && wanted > length) {
+        for (int k = length - 1; k >= 0 && k >= length - 4; k--) {
+            int need = char_sequence_length(static_cast<unsigned char>(message_buffer[k]));
+            if (need == 0) continue;  // a later byte of a character
+            if (k + need > length) message_buffer[k] = '\0';
+            break;
+        }
+    }
     active_prompt = message_buffer;
     qr_redisplay_function();
     return 0;

@@ -4,6 +4,7 @@
 // last line that is redrawn with the edited line (the tail).
 #include <string.h>
 
+#include "display/cells.h"
 #include "display/display.h"
 
 char *prompt_tail = nullptr;
@@ -26,15 +27,14 @@ char *expand_prompt_segment(const char *text, int length, int *width, int *last_
     if (memchr(text, PROMPT_HIDDEN_BEGIN, static_cast<size_t>(length)) == nullptr) {
         memcpy(result, text, static_cast<size_t>(length));
         result[length] = '\0';
-        *width = length;
+        *width = cells_prompt_columns(result, length);
         return result;
     }
 
     int depth = 0;
-    int visible = 0;
     int copied = 0;
     int last = 0;
-    char *map = hidden_map ? static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1)) : nullptr;
+    char *map = static_cast<char *>(xmalloc(static_cast<size_t>(length) + 1));
     for (int i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == PROMPT_HIDDEN_BEGIN) {
@@ -44,19 +44,32 @@ char *expand_prompt_segment(const char *text, int length, int *width, int *last_
             depth = 0;
             last = copied - 1;
         } else {
-            if (map) map[copied] = depth != 0;
+            map[copied] = depth != 0;
             result[copied++] = static_cast<char>(c);
-            if (depth == 0) visible++;
         }
     }
     result[copied] = '\0';
-    if (map) map[copied] = PROMPT_MAP_END;
-    // A map is kept only where some byte is hidden; null says "all visible".
-    if (map && visible == copied) {
-        free(map);
-        map = nullptr;
+    map[copied] = PROMPT_MAP_END;
+    // The width is in columns: each run of visible bytes measured as the
+    // display shows it (a column a byte out of UTF-8).
+    int visible = 0;
+    int any_hidden = 0;
+    for (int i = 0; i < copied;) {
+        if (map[i]) {
+            any_hidden = 1;
+            i++;
+            continue;
+        }
+        int j = i;
+        while (j < copied && !map[j]) j++;
+        visible += cells_prompt_columns(result + i, j - i);
+        i = j;
     }
-    if (hidden_map) *hidden_map = map;
+    // A map is kept only where some byte is hidden; null says "all visible".
+    if (hidden_map && any_hidden)
+        *hidden_map = map;
+    else
+        free(map);
     *width = visible;
     if (last_hidden) *last_hidden = last;
     return result;

@@ -9,11 +9,14 @@
 //
 // Capabilities sent from here: "cr" and "cl"; rows change through the
 // row-update operations.
+#include <limits.h>
 #include <string.h>
 
 #include "bind/settings.h"
+#include "core/chars.h"
 #include "core/common.h"
 #include "core/editor_state.h"
+#include "display/cells.h"
 #include "display/display.h"
 #include "display/engine.h"
 #include "services/services.h"
@@ -38,7 +41,9 @@ int drawn_prompt_end = 0;
 static int forced_redraw = 0;
 
 // ---- The wanted image, laid out from the prompt and the line ----
-static char *wanted_image = nullptr;
+// Indexes into the images are cells: one per screen column, plus one per
+// hidden prompt byte and one for the end of each row's text.
+static display_cell *wanted_image = nullptr;
 static int image_capacity = 0;
 static int *wanted_row_starts = nullptr;  // image index where each row begins
 static int *wanted_row_hidden = nullptr;  // hidden prompt bytes in each row
@@ -52,9 +57,20 @@ static int wanted_hidden_count = 0;   // hidden bytes of the whole prompt
 // again from the start; a change of the line only from its first changed byte.
 static int layout_valid = 0;
 static char *laid_line = nullptr;       // the line's bytes as laid out
-static int *laid_index = nullptr;       // image index of each of them, and of the end
+static int *laid_index = nullptr;       // image index of the character holding each, and of the end
+static unsigned char *laid_flags = nullptr;   // LAID_ flags of each byte
 static int laid_capacity = 0;
+static int laid_index_capacity = 0;
+static int laid_flags_capacity = 0;
+static int laid_line_end = 0;          // the line's length when it was laid out
 static int laid_length = 0;
+// Flags of each byte of the line as laid out.  A character's first byte
+// also keeps the columns it takes (plus two; zero when not kept), so that
+// laying the same text out again can take its ends and widths from here.
+#define LAID_JOINED 1         // part of a character laid into the cell before it
+#define LAID_START 2          // a character begins at this byte
+#define LAID_COLUMNS_SHIFT 2
+#define LAID_COLUMNS_MAX 61
 static char *laid_prompt = nullptr;     // marker and prompt bytes as laid out
 static char *laid_prompt_map = nullptr; // their hidden flags
 static int laid_prompt_capacity = 0;
@@ -62,8 +78,11 @@ static int laid_map_capacity = 0;
 static int laid_prompt_length = 0;
 static int laid_width = 0;
 static int laid_output_meta = 0;
+static int laid_text_mode = 0;
+static int laid_utf8 = 0;
 static int laid_multi_row = 0;
 static int layout_multi_row = 0;   // the form the layout is for
+static int layout_text_mode = 0;   // how the line's characters are laid out
 static int layout_partial = 0;     // laid out only as far as the screen needed
 
 // ---- What the screen shows ----
@@ -71,7 +90,7 @@ static int layout_partial = 0;     // laid out only as far as the screen needed
 // rows shown_first_kept to shown_kept_last, with their starts in this copy
 // (shown_row_starts is indexed by row number).  In the one-row form it
 // holds the one visible window, scroll marks included.
-static char *shown_image = nullptr;
+static display_cell *shown_image = nullptr;
 static int shown_capacity = 0;
 static int *shown_row_starts = nullptr;
 static int shown_first_kept = 0;
@@ -90,11 +109,18 @@ static int shown_rows_are_image = 0;
 static int image_unchanged_before = 0;
 
 // The one-row form's window with its marks, built before it is drawn.
-static char *window_text = nullptr;
+static display_cell *window_text = nullptr;
 static int window_capacity = 0;
 
 #define DISPLAY_FIRST_CAPACITY 1024
 #define DISPLAY_FIRST_ROWS 256
+// The most cells the wanted image is laid out to.  A line is at most
+// LINE_MAX_BYTES and a byte can take up to eight cells (a tab), so the
+// image of the longest lines would not fit an int; past this many cells
+// the rest of the line is not laid out (a terminal could never show it
+// anyway), and every index and size of the display stays within an int.
+#define DISPLAY_MAX_CELLS (1 << 30)
+int display_cell_limit = DISPLAY_MAX_CELLS;
 
 // The number of columns a row holds; never less than one.
 static int display_width(void)
@@ -102,14 +128,33 @@ static int display_width(void)
     return screen_width > 0 ? screen_width : 1;
 }
 
-// Grows a byte buffer to hold at least need bytes, keeping its contents.
-static void display_grow_bytes(char **buffer, int *capacity, int need)
+// The width the layout in progress is made for (read once per layout).
+static int layout_width = 1;
+
+// Grows an array of elements of size bytes to hold at least need of them,
+// keeping its contents.  Sizes are worked out in 64 bits, and need never
+// comes near INT_MAX (see DISPLAY_MAX_CELLS), so nothing can overflow.
+static void *display_grow(void *buffer, int *capacity, long long need, size_t size)
 {
-    if (need <= *capacity) return;
-    int size = *capacity > 0 ? *capacity : DISPLAY_FIRST_CAPACITY;
-    while (size < need) size *= 2;
-    *buffer = static_cast<char *>(xrealloc(*buffer, static_cast<size_t>(size)));
-    *capacity = size;
+    if (need <= *capacity) return buffer;
+    long long next = *capacity > 0 ? *capacity : DISPLAY_FIRST_CAPACITY;
+    while (next < need) next *= 2;
+    if (next > INT_MAX) next = INT_MAX;
+    buffer = xrealloc(buffer, static_cast<size_t>(next) * size);
+    *capacity = static_cast<int>(next);
+    return buffer;
+}
+
+// Grows a byte buffer to hold at least need bytes, keeping its contents.
+static void display_grow_bytes(char **buffer, int *capacity, long long need)
+{
+    *buffer = static_cast<char *>(display_grow(*buffer, capacity, need, 1));
+}
+
+// Grows an image to hold at least need cells, keeping its contents.
+static void display_grow_cells(display_cell **cells, int *capacity, long long need)
+{
+    *cells = static_cast<display_cell *>(display_grow(*cells, capacity, need, sizeof(display_cell)));
 }
 
 // Grows every row table to hold at least need entries; new screen entries
@@ -117,8 +162,9 @@ static void display_grow_bytes(char **buffer, int *capacity, int need)
 static void display_grow_rows(int need)
 {
     if (need <= row_table_capacity) return;
-    int capacity = row_table_capacity > 0 ? row_table_capacity : DISPLAY_FIRST_ROWS;
+    long long capacity = row_table_capacity > 0 ? row_table_capacity : DISPLAY_FIRST_ROWS;
     while (capacity < need) capacity *= 2;
+    if (capacity > INT_MAX) capacity = INT_MAX;
     size_t bytes = static_cast<size_t>(capacity) * sizeof(int);
     wanted_row_starts = static_cast<int *>(xrealloc(wanted_row_starts, bytes));
     wanted_row_hidden = static_cast<int *>(xrealloc(wanted_row_hidden, bytes));
@@ -132,15 +178,15 @@ static void display_grow_rows(int need)
     memset(shown_row_starts + old, 0, added);
     memset(screen_row_hidden + old, 0, added);
     memset(screen_row_prompt_end + old, 0, added);
-    row_table_capacity = capacity;
+    row_table_capacity = static_cast<int>(capacity);
 }
 
 // Allocates the images and row tables at the first redisplay.
 static void display_allocate(void)
 {
-    display_grow_bytes(&wanted_image, &image_capacity, DISPLAY_FIRST_CAPACITY);
-    display_grow_bytes(&shown_image, &shown_capacity, DISPLAY_FIRST_CAPACITY);
-    memset(shown_image, 0, DISPLAY_FIRST_CAPACITY);
+    display_grow_cells(&wanted_image, &image_capacity, DISPLAY_FIRST_CAPACITY);
+    display_grow_cells(&shown_image, &shown_capacity, DISPLAY_FIRST_CAPACITY);
+    memset(shown_image, 0, DISPLAY_FIRST_CAPACITY * sizeof(display_cell));
     display_grow_rows(DISPLAY_FIRST_ROWS);
 }
 
@@ -189,11 +235,22 @@ static void display_clear_screen_rows(void)
 
 // ---- Laying out the image ------------------------------------------------------
 
+// How the line's characters are laid out: 1 for UTF-8 characters (the
+// locale's text, with "output-meta" on so that its bytes may be sent), 0
+// for one byte a character, bytes from 128 as themselves with
+// "output-meta" and in octal without.
+static int display_text_mode(void)
+{
+    return utf8_mode && output_meta ? 1 : 0;
+}
+
 // The state of laying out the wanted image.
 struct display_builder {
-    int out;   // fill index
-    int row;   // current row
-    int col;   // screen columns used on the current row
+    int out;       // fill index
+    int row;       // current row
+    int col;       // screen columns used on the current row
+    int joinable;  // first cell of the last line character, which a zero-width one may join; -1 for none
+    int joinable_start;  // the line offset where that character's bytes begin
 };
 
 // Starts a new wanted row at image index start.
@@ -205,59 +262,181 @@ static void display_begin_row(display_builder *b, int start)
     wanted_row_hidden[b->row] = 0;
 }
 
-// Appends one byte that takes one column; a full row ends right after it.
-static void display_put_column(display_builder *b, int c)
+// Appends a cell that takes one column; a full row ends right after it.
+static inline void display_put_cell(display_builder *b, display_cell cell)
 {
-    wanted_image[b->out++] = static_cast<char>(c);
-    if (++b->col >= display_width()) {
+    wanted_image[b->out++] = cell;
+    if (++b->col >= layout_width) {
         display_begin_row(b, b->out);
         b->col = 0;
     }
 }
 
-// Appends the display form of one line byte.  Every form is counted a
-// column at a time, so a form wider than the whole row still breaks into
-// rows that are never wider than the screen.
-static void display_put_byte(display_builder *b, int c, int multi_row)
+// Appends a byte in octal notation: a backslash and three digits.
+static void display_put_octal(display_builder *b, int c)
 {
-    if (c >= 128 && !output_meta) {
-        display_put_column(b, '\\');
-        display_put_column(b, '0' + ((c >> 6) & 7));
-        display_put_column(b, '0' + ((c >> 3) & 7));
-        display_put_column(b, '0' + (c & 7));
-    } else if (c == '\t') {
-        int n = ((b->out | 7) + 1) - b->out;
-        for (int i = 0; i < n; i++) display_put_column(b, ' ');
-    } else if (c == '\n' && multi_row) {
-        wanted_image[b->out++] = '\0';
-        display_begin_row(b, b->out);
-        b->col = 0;
-    } else if (c < 32 || c == 127) {
-        display_put_column(b, '^');
-        display_put_column(b, c == 127 ? '?' : c + 64);
-    } else {
-        display_put_column(b, c);
-    }
+    display_put_cell(b, cell_of_byte('\\', CELL_TEXT, 0));
+    display_put_cell(b, cell_of_byte('0' + ((c >> 6) & 7), CELL_TEXT, 0));
+    display_put_cell(b, cell_of_byte('0' + ((c >> 3) & 7), CELL_TEXT, 0));
+    display_put_cell(b, cell_of_byte('0' + (c & 7), CELL_TEXT, 0));
 }
 
-// Appends the prompt part of the image.  Rows break by visible columns:
-// hidden bytes take none, and those right after a full row stay on it, so
-// that a control sequence is never split between two rows.
-static void display_put_prompt_bytes(display_builder *b, const char *text, const char *map, int length)
+// Appends a character of columns columns held in cell: its first cell,
+// then one for each later column.  In the multi-row form a character that
+// does not fit in what is left of the row goes whole to the next one, and
+// blanks fill the columns it leaves: the terminal would leave them as
+// they were, so they are written.
+static void display_put_wide(display_builder *b, display_cell cell, int columns, int multi_row)
 {
+    if (multi_row && b->col + columns > layout_width)
+        while (b->col != 0) display_put_cell(b, cell_of_byte(' ', CELL_TEXT, 0));
+    display_put_cell(b, cell);
+    cell.kind = CELL_WIDE;
+    for (int k = 1; k < columns; k++) display_put_cell(b, cell);
+}
+
+// Appends a character of no width: into the cell of the line character
+// before it on the same row, which is how a terminal shows it; with none
+// there (at the start of a row, after a notation, or when that cell is
+// full) in a cell of its own after a blank, so that it is never lost and a
+// terminal never joins it to something else.  Returns 1 when it joined.
+static int display_put_zero_width(display_builder *b, int i, int next)
+{
+    int lead = b->joinable;
+    if (lead >= 0 && lead >= wanted_row_starts[b->row] && next - b->joinable_start <= CELL_MAX_BYTES) {
+        display_cell cell = cell_of_text(laid_line, b->joinable_start, next - b->joinable_start, CELL_IN_LINE,
+                                         wanted_image[lead].style);
+        cell.flags = static_cast<uint8_t>(cell.flags | (wanted_image[lead].flags & CELL_SPACE_BASE));
+        wanted_image[lead] = cell;
+        cell.kind = CELL_WIDE;
+        for (int k = lead + 1; k < b->out; k++) wanted_image[k] = cell;
+        return 1;
+    }
+    display_cell cell = cell_of_text(laid_line, i, next - i, CELL_IN_LINE, 0);
+    cell.flags = static_cast<uint8_t>(cell.flags | CELL_SPACE_BASE);
+    b->joinable = b->out;
+    b->joinable_start = i;
+    display_put_cell(b, cell);
+    return 0;
+}
+
+// Appends the display form of the line's character laid_line[i..next).
+// Every form is counted a column at a time, so a form wider than the
+// whole row still breaks into rows that are never wider than the screen.
+// Returns 1 when the character joined the cell before it.
+static int display_put_char(display_builder *b, int i, int next, int multi_row, int text_mode, int *columns_out)
+{
+    int c = static_cast<unsigned char>(laid_line[i]);
+    int n = next - i;
+    if (n == 1 && (c < 0x80 || !text_mode)) {
+        if (c >= 128 && !output_meta) {
+            b->joinable = -1;
+            display_put_octal(b, c);
+        } else if (c == '\t') {
+            b->joinable = -1;
+            int spaces = ((b->out | 7) + 1) - b->out;
+            for (int k = 0; k < spaces; k++) display_put_cell(b, cell_of_byte(' ', CELL_TEXT, 0));
+        } else if (c == '\n' && multi_row) {
+            b->joinable = -1;
+            wanted_image[b->out++] = display_cell{0, 0, CELL_END, 0, 0};
+            display_begin_row(b, b->out);
+            b->col = 0;
+        } else if (c < 32 || c == 127) {
+            b->joinable = -1;
+            display_put_cell(b, cell_of_byte('^', CELL_TEXT, 0));
+            display_put_cell(b, cell_of_byte(c == 127 ? '?' : c + 64, CELL_TEXT, 0));
+        } else {
+            b->joinable = b->out;
+            b->joinable_start = i;
+            display_put_cell(b, cell_of_byte(c, CELL_TEXT, 0));
+        }
+        return 0;
+    }
+    int columns = *columns_out;
+    if (columns < -1) *columns_out = columns = cells_char_columns(laid_line + i, n);
+    if (columns == 0 && n <= CELL_MAX_BYTES) return display_put_zero_width(b, i, next);
+    b->joinable = -1;
+    if (columns <= 0 || columns > layout_width || n > CELL_MAX_BYTES) {
+        // A control character, an invalid byte, or a character wider than
+        // the whole row: each byte in octal, as bytes that are not text are.
+        for (int k = i; k < next; k++) display_put_octal(b, static_cast<unsigned char>(laid_line[k]));
+        return 0;
+    }
+    display_put_wide(b, cell_of_text(laid_line, i, n, CELL_IN_LINE, 0), columns, multi_row);
+    // The blanks before a character that went to the next row are not its own.
+    b->joinable = b->out - columns;
+    b->joinable_start = i;
+    return 0;
+}
+
+// Appends one visible cell of the prompt; rows break before it when the
+// row is full, so that hidden bytes right after a full row stay on it.
+static void display_put_prompt_visible(display_builder *b, display_cell cell)
+{
+    if (b->col >= display_width()) {
+        display_begin_row(b, b->out);
+        b->col = 0;
+    }
+    wanted_image[b->out++] = cell;
+    b->col++;
+}
+
+// Appends the prompt part of the image, from laid_prompt and its hidden
+// flags.  Rows break by visible columns: hidden bytes take none, and those
+// right after a full row stay on it, so that a control sequence is never
+// split between two rows.  The prompt's bytes are written as they are,
+// except in UTF-8 that a byte which is not part of a character shows in
+// octal, as in the line, and a character of no width gets a blank to
+// stand on.
+static void display_put_prompt(display_builder *b, int length)
+{
+    const char *text = laid_prompt;
+    const char *map = laid_prompt_map;
     int width = display_width();
-    for (int i = 0; i < length; i++) {
-        if (map != nullptr && map[i]) {
-            wanted_image[b->out++] = text[i];
+    int i = 0;
+    while (i < length) {
+        if (map[i]) {
+            wanted_image[b->out++] = cell_of_byte(static_cast<unsigned char>(text[i]), CELL_HIDDEN, 0);
             wanted_row_hidden[b->row]++;
+            i++;
             continue;
+        }
+        int run = i + 1;
+        while (run < length && !map[run]) run++;
+        int columns;
+        int next = cells_prompt_char(text, run, i, &columns);
+        int n = next - i;
+        if (n == 1 && columns == 1) {
+            display_put_prompt_visible(b, cell_of_byte(static_cast<unsigned char>(text[i]), CELL_TEXT, 0));
+            i = next;
+            continue;
+        }
+        if (columns < 0 || columns > width) {
+            for (int k = i; k < next; k++) {
+                int byte = static_cast<unsigned char>(text[k]);
+                display_put_prompt_visible(b, cell_of_byte('\\', CELL_TEXT, 0));
+                display_put_prompt_visible(b, cell_of_byte('0' + ((byte >> 6) & 7), CELL_TEXT, 0));
+                display_put_prompt_visible(b, cell_of_byte('0' + ((byte >> 3) & 7), CELL_TEXT, 0));
+                display_put_prompt_visible(b, cell_of_byte('0' + (byte & 7), CELL_TEXT, 0));
+            }
+            i = next;
+            continue;
+        }
+        display_cell cell = cell_of_text(text, i, n, CELL_IN_PROMPT, 0);
+        if (columns == 0) {
+            cell.flags = static_cast<uint8_t>(cell.flags | CELL_SPACE_BASE);
+            columns = 1;
         }
         if (b->col >= width) {
             display_begin_row(b, b->out);
             b->col = 0;
         }
-        wanted_image[b->out++] = text[i];
-        b->col++;
+        if (b->col + columns > width)
+            while (b->col < width) display_put_prompt_visible(b, cell_of_byte(' ', CELL_TEXT, 0));
+        display_put_prompt_visible(b, cell);
+        cell.kind = CELL_WIDE;
+        for (int k = 1; k < columns; k++) display_put_prompt_visible(b, cell);
+        i = next;
     }
     if (b->col >= width) {
         display_begin_row(b, b->out);
@@ -286,7 +465,7 @@ static void display_write_head(void)
 // The prompt part of the image as it should be now: the modified-line
 // mark, then the prompt's last line (or the message's) with the hidden
 // flags of its bytes, gathered in the layout's scratch buffers.  Returns
-// its length; *map_out is null when no byte is hidden.
+// its length; *map_out always has one flag per byte.
 static int display_gather_prompt(int marked, char **text_out, char **map_out, int *hidden_out)
 {
     static char *text = nullptr;
@@ -296,11 +475,11 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
     const char *line;
     const char *line_map = nullptr;
     int length;
-    if (active_prompt == qr_prompt || prompt_tail != nullptr) {
+    int expanded = active_prompt == qr_prompt || prompt_tail != nullptr;
+    if (expanded) {
         line = prompt_tail ? prompt_tail : "";
         length = static_cast<int>(strlen(line));
-        int hidden = length - prompt_tail_width;
-        if (hidden > 0 && prompt_tail_hidden != nullptr) {
+        if (prompt_tail_hidden != nullptr) {
             // Code that puts a tail of its own in place may leave the map of
             // another behind: use it only when its length is the tail's.
             int n = 0;
@@ -313,8 +492,8 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
         length = static_cast<int>(strlen(line));
     }
     int total = length + marked;
-    display_grow_bytes(&text, &capacity, total + 1);
-    display_grow_bytes(&map, &map_capacity, total + 1);
+    display_grow_bytes(&text, &capacity, total + 1LL);
+    display_grow_bytes(&map, &map_capacity, total + 1LL);
     int at = 0;
     if (marked) {
         text[at] = '*';
@@ -323,18 +502,21 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
     memcpy(text + at, line, static_cast<size_t>(length));
     int hidden = 0;
     if (line_map != nullptr) {
-        memcpy(map + at, line_map, static_cast<size_t>(length));
-        for (int i = 0; i < length; i++) hidden += line_map[i] != 0;
-    } else if (active_prompt == qr_prompt || prompt_tail != nullptr) {
-        // A tail set without its map: its hidden bytes are taken to lead it.
+        for (int i = 0; i < length; i++) {
+            map[at + i] = line_map[i] != 0;
+            hidden += line_map[i] != 0;
+        }
+    } else if (expanded && !utf8_mode && length > prompt_tail_width) {
+        // A tail set without its map: its hidden bytes are taken to lead
+        // it.  (Its width counts bytes only out of UTF-8.)
         int lead = length - prompt_tail_width;
         for (int i = 0; i < length; i++) map[at + i] = i < lead;
-        hidden = lead > 0 ? lead : 0;
+        hidden = lead;
     } else {
         memset(map + at, 0, static_cast<size_t>(length));
     }
     *text_out = text;
-    *map_out = hidden > 0 ? map : nullptr;
+    *map_out = map;
     *hidden_out = hidden;
     return total;
 }
@@ -344,11 +526,38 @@ static int display_gather_prompt(int marked, char **text_out, char **map_out, in
 static int display_first_change(void)
 {
     int common = laid_length < qr_end ? laid_length : qr_end;
-    const int block = 4096;
     int i = 0;
-    while (i + block <= common && memcmp(laid_line + i, qr_line_buffer + i, block) == 0) i += block;
+    // Large stretches first, then smaller ones, then bytes.
+    static const int blocks[] = {4096, 64, 8};
+    for (int block : blocks)
+        while (i + block <= common && memcmp(laid_line + i, qr_line_buffer + i, static_cast<size_t>(block)) == 0)
+            i += block;
     while (i < common && laid_line[i] == qr_line_buffer[i]) i++;
     return i;
+}
+
+// Where laying out may start again for a change at byte from: a character
+// boundary of both the line laid out and the line now, at or before from,
+// and never a character laid into the cell before it (that cell holds its
+// bytes).  One character more is laid out again, because the one before a
+// change may have had a character of no width joined to it.
+static int display_restart_point(int from)
+{
+    // One byte a character: nothing joins, and the byte itself is a boundary.
+    if (!layout_text_mode) return from;
+    int q = from;
+    {
+        for (;;) {
+            int now = char_start(qr_line_buffer, qr_end, q);
+            int before = char_start(laid_line, laid_length, q);
+            int earliest = now < before ? now : before;
+            if (earliest == q) break;
+            q = earliest;
+        }
+    }
+    if (q > 0) q = char_prev(laid_line, q);
+    while (q > 0 && (laid_flags[q] & LAID_JOINED)) q = char_prev(laid_line, q);
+    return q;
 }
 
 // The row of the wanted image that holds image index at.
@@ -365,22 +574,143 @@ static int display_row_of(int at)
     return low;
 }
 
-// Lays out the line's bytes from index from on, the builder standing where
-// the image of that byte begins.  Only what the screen needs is laid out:
-// once the point is laid out, laying out stops as soon as the image holds
-// row_margin rows below the point's row and index_margin bytes past the
-// point's image index; the rest waits until it is needed
-// (display_lay_out_more).  With until_row not negative the point plays no
-// part: laying out stops once the image has rows past until_row.
-static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin)
+// A builder standing where the line's character at from begins in the
+// image laid out now.
+static display_builder display_builder_at(int from)
 {
-    if (qr_end + 1 > laid_capacity) {
-        int capacity = laid_capacity > 0 ? laid_capacity : DISPLAY_FIRST_CAPACITY;
-        while (capacity < qr_end + 1) capacity *= 2;
-        laid_line = static_cast<char *>(xrealloc(laid_line, static_cast<size_t>(capacity)));
-        laid_index = static_cast<int *>(xrealloc(laid_index, static_cast<size_t>(capacity) * sizeof(int)));
-        laid_capacity = capacity;
+    display_builder b;
+    b.out = laid_index[from];
+    b.row = display_row_of(b.out);
+    b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+    b.joinable = -1;
+    b.joinable_start = 0;
+    return b;
+}
+
+// What the layout before this one knew about the line's characters: where
+// each began and how many columns it took.  Text that is laid out again,
+// after a change or past it, is the same text, and finding where its
+// characters end (the grapheme-cluster rules) is most of the cost of laying
+// it out; so for each character the earlier answer is taken when the bytes
+// of that character and of the one after it are the same as they were.
+// From a character boundary, where the next one lies depends on nothing
+// but those bytes.
+struct display_earlier {
+    int usable;          // the earlier layout was made with the same character rules
+    int length;          // the bytes it laid out
+    int line_end;        // the length of the line it laid out
+    int delta;           // how much longer the line is now
+    int change;          // the first byte that changed
+    // After an insertion the earlier bytes are read behind where the new
+    // text is laid out, which overwrites them: a copy of them is read.
+    const char *copy_bytes;
+    const unsigned char *copy_flags;
+    int copy_base, copy_end;
+    int verified;        // bytes of the line now before this are known to be the same
+    int verified_shift;  // as the earlier bytes this far from them
+};
+
+// Where the character at byte i (a boundary of the line now) ends, when
+// the earlier layout knew it: returns that end and sets *columns (or
+// leaves it when not kept); -1 when unknown.
+static int display_earlier_char(display_earlier *e, int i, int *columns)
+{
+    if (!e->usable) return -1;
+    int j = i < e->change ? i : i - e->delta;
+    if (j < 0) return -1;
+    // The earlier bytes and flags around j, read where they still are.
+    const char *bytes = laid_line;
+    const unsigned char *flags = laid_flags;
+    int limit = e->length;
+    if (e->copy_bytes != nullptr) {
+        if (j >= e->copy_base) {
+            bytes = e->copy_bytes - e->copy_base;
+            flags = e->copy_flags - e->copy_base;
+            limit = e->copy_end;
+        } else {
+            limit = e->copy_base;
+        }
     }
+    if (j >= limit || !(flags[j] & LAID_START)) return -1;
+    int end = j + 1;
+    while (end < limit && !(flags[end] & LAID_START)) end++;
+    // Whether the character ends at end was decided by its own bytes and
+    // the code point after it (at most four bytes): those must be the same
+    // now.  Where the earlier line ended within them, the line now must end
+    // at the same place.
+    int need = end + 4;
+    if (need > limit) {
+        if (limit != e->length || e->length != e->line_end || i + (limit - j) != qr_end) return -1;
+        need = limit;
+    }
+    int length = need - j;
+    if (i + length > qr_end) return -1;
+    if (e->verified_shift != j - i || e->verified < i + length) {
+        // Compared a stretch at a time, so that most characters need no
+        // comparison of their own.
+        int block = length < 512 ? 512 : length;
+        if (j + block > limit) block = limit - j;
+        if (i + block > qr_end) block = qr_end - i;
+        if (block > length && memcmp(qr_line_buffer + i, bytes + j, static_cast<size_t>(block)) == 0) {
+            e->verified = i + block;
+        } else if (memcmp(qr_line_buffer + i, bytes + j, static_cast<size_t>(length)) == 0) {
+            e->verified = i + length;
+        } else {
+            return -1;
+        }
+        e->verified_shift = j - i;
+    }
+    int kept = flags[j] >> LAID_COLUMNS_SHIFT;
+    if (kept != 0) *columns = kept - 2;
+    return i + (end - j);
+}
+
+// Lays out the line's characters from index from on, the builder standing
+// where the image of that character begins.  Only what the screen needs
+// is laid out: once the point is laid out, laying out stops as soon as the
+// image holds row_margin rows below the point's row and index_margin cells
+// past the point's image index; the rest waits until it is needed
+// (display_lay_out_more).  With until_row not negative the point plays no
+// part: laying out stops once the image has rows past until_row.  change
+// is the first byte that changed since the layout before (for taking the
+// characters' ends from it).
+static void display_lay_out(display_builder b, int from, int until_row, int row_margin, int index_margin, int change)
+{
+    long long need = static_cast<long long>(qr_end) + 1;
+    // What the earlier layout knew, before anything is overwritten.
+    display_earlier earlier = {};
+    static char *copy_bytes = nullptr;
+    static unsigned char *copy_flags = nullptr;
+    static int copy_capacity = 0, copy_flags_capacity = 0;
+    earlier.usable = layout_text_mode && laid_length > from;
+    earlier.length = laid_length;
+    earlier.line_end = laid_line_end;
+    earlier.delta = qr_end - laid_line_end;
+    earlier.change = change;
+    if (earlier.usable && earlier.delta > 0) {
+        // Laying out again from from overwrites the earlier layout there
+        // before the bytes it finds again further on (an insertion moved
+        // them) are read: those are read from a copy, which reaches as far
+        // as a screen of text is likely to need.
+        long long cells = static_cast<long long>(display_width()) * (screen_height > 0 ? screen_height + 2 : 2);
+        long long want = 2 * cells + 1024 + earlier.delta;
+        int base = from;
+        int end = laid_length - base < want ? laid_length : base + static_cast<int>(want);
+        display_grow_bytes(&copy_bytes, &copy_capacity, end - base);
+        copy_flags = static_cast<unsigned char *>(display_grow(copy_flags, &copy_flags_capacity, end - base, 1));
+        memcpy(copy_bytes, laid_line + base, static_cast<size_t>(end - base));
+        memcpy(copy_flags, laid_flags + base, static_cast<size_t>(end - base));
+        earlier.copy_bytes = copy_bytes;
+        earlier.copy_flags = copy_flags;
+        earlier.copy_base = base;
+        earlier.copy_end = end;
+    }
+
+    display_grow_bytes(&laid_line, &laid_capacity, need);
+    laid_index = static_cast<int *>(display_grow(laid_index, &laid_index_capacity, need, sizeof(int)));
+    laid_flags = static_cast<unsigned char *>(display_grow(laid_flags, &laid_flags_capacity, need, 1));
+    cell_line_source = laid_line;
+
     int through = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
     long stop_row = -1, stop_index = -1;
     if (until_row >= 0) {
@@ -391,25 +721,71 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
         stop_row = static_cast<long>(display_row_of(at)) + row_margin;
         stop_index = static_cast<long>(at) + index_margin;
     }
-    // At most 8 image bytes per line byte (a tab) and the terminator.
-    display_grow_bytes(&wanted_image, &image_capacity, b.out + (qr_end - from) * 8 + 9);
+    int multi_row = layout_multi_row;
+    int text_mode = layout_text_mode;
+    // Room for the largest form of one character: a tab's eight cells, four
+    // for each byte in octal, or a wide character and the blanks before it.
+    int room = display_width() + 4 * (CELL_MAX_BYTES + 1) + 16;
+    int width = display_width();
+    const char *line = qr_line_buffer;
     int i = from;
-    for (; i < qr_end; i++) {
-        if (i == through) {
+    while (i < qr_end) {
+        int c = static_cast<unsigned char>(line[i]);
+        // Plain text, one byte and one column a character, takes the
+        // short way (a byte of ASCII is a character of its own unless a
+        // byte from 128 up follows it).
+        int plain = c >= 32 && c != 127 && (!text_mode ? c < 128 || output_meta
+                                                       : c < 128 && (i + 1 == qr_end ||
+                                                                     static_cast<unsigned char>(line[i + 1]) < 128));
+        int columns = -2;
+        int next = i + 1;
+        if (!plain && text_mode) {
+            next = display_earlier_char(&earlier, i, &columns);
+            if (next < 0) next = char_next(line, qr_end, i);
+        }
+        if (through >= i && through < next) {
             stop_row = static_cast<long>(b.row) + row_margin;
             stop_index = static_cast<long>(b.out) + index_margin;
         } else if (stop_row >= 0 && b.row > stop_row && b.out > stop_index) {
             break;
         }
-        unsigned char c = static_cast<unsigned char>(qr_line_buffer[i]);
-        laid_line[i] = static_cast<char>(c);
+        if (b.out >= display_cell_limit) break;
+        if (b.out + room > image_capacity) display_grow_cells(&wanted_image, &image_capacity, static_cast<long long>(b.out) + room);
         laid_index[i] = b.out;
-        display_put_byte(&b, c, layout_multi_row);
+        if (plain) {
+            laid_flags[i] = LAID_START | (3 << LAID_COLUMNS_SHIFT);
+            laid_line[i] = static_cast<char>(c);
+            b.joinable = b.out;
+            b.joinable_start = i;
+            wanted_image[b.out++] = cell_of_byte(c, CELL_TEXT, 0);
+            if (++b.col >= width) {
+                display_begin_row(&b, b.out);
+                b.col = 0;
+            }
+            i++;
+            continue;
+        }
+        for (int k = i; k < next; k++) laid_line[k] = line[k];
+        int at = b.out;
+        int joined = display_put_char(&b, i, next, multi_row, text_mode, &columns);
+        unsigned char flags = joined ? LAID_JOINED : 0;
+        laid_index[i] = at;
+        laid_flags[i] = static_cast<unsigned char>(
+            flags | LAID_START |
+            (columns >= -1 && columns <= LAID_COLUMNS_MAX ? (columns + 2) << LAID_COLUMNS_SHIFT : 0));
+        for (int k = i + 1; k < next; k++) {
+            laid_index[k] = at;
+            laid_flags[k] = flags;
+        }
+        i = next;
     }
     laid_index[i] = b.out;
+    laid_flags[i] = LAID_START;
     laid_length = i;
+    laid_line_end = qr_end;
     layout_partial = i < qr_end;
-    wanted_image[b.out] = '\0';
+    if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
+    wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
     wanted_end = b.out;
     wanted_last_row = b.row;
     display_grow_rows(b.row + 2);
@@ -428,57 +804,67 @@ static void display_layout(int multi_row)
     char *map;
     int hidden;
     int prompt_length = display_gather_prompt(marked, &prompt, &map, &hidden);
+    int text_mode = display_text_mode();
 
+    layout_width = display_width();
     int same = layout_valid && prompt_length == laid_prompt_length && laid_width == display_width() &&
                laid_output_meta == (output_meta != 0) && laid_multi_row == multi_row &&
-               memcmp(prompt, laid_prompt, static_cast<size_t>(prompt_length)) == 0;
-    if (same) {
-        for (int i = 0; i < prompt_length && same; i++)
-            same = (map ? map[i] != 0 : 0) == (laid_prompt_map[i] != 0);
-    }
+               laid_text_mode == text_mode && laid_utf8 == (utf8_mode != 0) &&
+               memcmp(prompt, laid_prompt, static_cast<size_t>(prompt_length)) == 0 &&
+               memcmp(map, laid_prompt_map, static_cast<size_t>(prompt_length)) == 0;
 
     display_builder b;
     int from;
+    int change;
+    // A layout made with other character rules tells nothing about where
+    // characters end now.
+    if (!layout_valid || laid_text_mode != text_mode || laid_utf8 != (utf8_mode != 0)) laid_length = 0;
+    layout_multi_row = multi_row;
+    layout_text_mode = text_mode;
     if (!same) {
-        display_grow_bytes(&laid_prompt, &laid_prompt_capacity, prompt_length + 1);
-        display_grow_bytes(&laid_prompt_map, &laid_map_capacity, prompt_length + 1);
+        display_grow_bytes(&laid_prompt, &laid_prompt_capacity, prompt_length + 1LL);
+        display_grow_bytes(&laid_prompt_map, &laid_map_capacity, prompt_length + 1LL);
         memcpy(laid_prompt, prompt, static_cast<size_t>(prompt_length));
-        for (int i = 0; i < prompt_length; i++) laid_prompt_map[i] = map ? map[i] != 0 : 0;
+        memcpy(laid_prompt_map, map, static_cast<size_t>(prompt_length));
+        cell_prompt_source = laid_prompt;
         laid_prompt_length = prompt_length;
         laid_width = display_width();
         laid_output_meta = output_meta != 0;
         laid_multi_row = multi_row;
+        laid_text_mode = text_mode;
+        laid_utf8 = utf8_mode != 0;
         layout_valid = 1;
 
-        display_grow_bytes(&wanted_image, &image_capacity, prompt_length + 9);
-        b = {0, 0, 0};
+        // Each prompt byte takes at most four cells (octal), and a wide
+        // character moved to the next row leaves fewer blanks than its width.
+        display_grow_cells(&wanted_image, &image_capacity, 8LL * prompt_length + 16);
+        b = {0, 0, 0, -1, 0};
         wanted_row_starts[0] = 0;
         wanted_row_hidden[0] = 0;
-        display_put_prompt_bytes(&b, prompt, map, prompt_length);
+        display_put_prompt(&b, prompt_length);
         wanted_prompt_end = b.out;
         wanted_hidden_count = hidden;
         from = 0;
+        change = display_first_change();
         image_unchanged_before = 0;
     } else {
-        from = display_first_change();
-        b.out = laid_index[from];
-        b.row = display_row_of(b.out);
-        b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
+        change = display_first_change();
+        from = display_restart_point(change);
+        b = display_builder_at(from);
         image_unchanged_before = b.out;
     }
 
-    layout_multi_row = multi_row;
     int row_margin = 1 << 29;
     int index_margin = 0;
     if (!multi_row) {
         // The window reaches at most a screen width and the prompt's hidden
-        // bytes past the point; one byte more tells whether the line goes on.
+        // bytes past the point; one cell more tells whether the line goes on.
         row_margin = -1;
         index_margin = display_width() + wanted_hidden_count + 2;
     } else if (screen_height > 0) {
         row_margin = screen_height;
     }
-    display_lay_out(b, from, -1, row_margin, index_margin);
+    display_lay_out(b, from, -1, row_margin, index_margin, change);
 }
 
 // Lays out the rest of a layout that stopped short, as far as row
@@ -486,11 +872,13 @@ static void display_layout(int multi_row)
 static void display_lay_out_more(int until_row)
 {
     if (!layout_valid || !layout_partial || wanted_last_row > until_row) return;
-    display_builder b;
-    b.out = wanted_end;
-    b.row = wanted_last_row;
-    b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
-    display_lay_out(b, laid_length, until_row, 0, 0);
+    if (wanted_end >= display_cell_limit) return;
+    // Going on from where laying out stopped would not join a character of
+    // no width at that point to the cell before it: start one character
+    // earlier, as after a change.
+    int from = display_restart_point(laid_length);
+    layout_width = laid_width;
+    display_lay_out(display_builder_at(from), from, until_row, 0, 0, laid_length);
 }
 
 // The wanted image's rows and the cursor's place in it.
@@ -504,6 +892,8 @@ static display_place display_cursor_place(void)
 {
     display_place place;
     int point = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    // Past a layout that stopped at its limit the cursor stands at its end.
+    if (point > laid_length) point = laid_length;
     place.cursor_index = laid_index[point];
     place.cursor_row = display_row_of(place.cursor_index);
     return place;
@@ -529,9 +919,10 @@ static void display_keep_rows(int first, int last)
     }
     int from = wanted_row_starts[first];
     int length = wanted_row_starts[last + 1] - from;
-    display_grow_bytes(&shown_image, &shown_capacity, length + 1);
-    memcpy(shown_image, wanted_image + from, static_cast<size_t>(length));
-    shown_image[length] = '\0';
+    display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
+    cells_store_reset();
+    cells_copy_to_store(shown_image, wanted_image + from, length);
+    shown_image[length] = display_cell{0, 0, CELL_END, 0, 0};
     display_grow_rows(last + 2);
     for (int r = first; r <= last + 1; r++) shown_row_starts[r] = wanted_row_starts[r] - from;
     shown_first_kept = first;
@@ -541,10 +932,10 @@ static void display_keep_rows(int first, int last)
 
 // The text and length of row r as the screen shows it; an empty row when
 // the screen holds nothing there that was kept.
-static char *display_shown_row(int r, int *length)
+static display_cell *display_shown_row(int r, int *length)
 {
-    static char empty_row[1];
-    empty_row[0] = '\0';
+    static display_cell empty_row[1];
+    empty_row[0] = display_cell{0, 0, CELL_END, 0, 0};
     if (r > shown_last_row || r < shown_first_kept || r > shown_kept_last) {
         *length = 0;
         return empty_row;
@@ -601,7 +992,7 @@ static void display_update_rows(const display_place *place)
             wanted_row_starts[r + 1] - wanted_row_starts[r] == shown_row_starts[r + 1] - shown_row_starts[r])
             continue;
         int old_length;
-        char *old_text = display_shown_row(r, &old_length);
+        display_cell *old_text = display_shown_row(r, &old_length);
         int old_hidden = display_screen_hidden(r);
         if (r > shown_last_row) display_set_screen_row(r, 0, 0);
         drawn_row_hidden = wanted_row_hidden[r];
@@ -625,10 +1016,10 @@ static void display_update_rows(const display_place *place)
     // holds nothing, and going there to clear it would scroll the screen.
     for (int r = bottom + 1; r <= shown_last_row && r <= display_lowest_row; r++) {
         int length;
-        const char *text = display_shown_row(r, &length);
+        const display_cell *text = display_shown_row(r, &length);
         if (r < shown_first_kept || r > shown_kept_last) length = display_width();
         move_cursor_to_row(r);
-        move_cursor_to_column(0, text);
+        display_move_to_column(0, text);
         if (r == shown_last_row) {
             int visible = length - display_screen_hidden(r);
             clear_to_end_of_row(visible < display_width() ? visible : display_width());
@@ -644,7 +1035,7 @@ static void display_update_rows(const display_place *place)
 
     if (cursor_row != place->cursor_row) move_cursor_to_row(place->cursor_row);
     int row_start = wanted_row_starts[place->cursor_row];
-    move_cursor_to_column(place->cursor_index - row_start, wanted_image + row_start);
+    display_move_to_column(place->cursor_index - row_start, wanted_image + row_start);
 }
 
 // Chooses the sideways scroll of the one-row form: the index of the image
@@ -658,11 +1049,15 @@ static int display_choose_margin(const display_place *place, int kept)
     int s = kept ? p - kept : p - wanted_hidden_count;
     int m;
     int adjust = 1;
+    // The character under the cursor is seen whole: a wide one needs its
+    // later columns in view too, before the column kept for the mark.
+    int extra = 0;
+    while (p + 1 + extra < wanted_end && wanted_image[p + 1 + extra].kind == CELL_WIDE) extra++;
 
-    if (s > width - 2) {
+    if (s > width - 2 - extra) {
         m = p - 2 * third;
         if (m < 0) m = 0;
-    } else if (p - wanted_hidden_count < width - 2) {
+    } else if (p - wanted_hidden_count < width - 2 - extra) {
         m = 0;
         adjust = 0;
     } else if (s < 1) {
@@ -684,6 +1079,12 @@ static int display_choose_margin(const display_place *place, int kept)
         if (m < 0) m = 0;
         adjust = 1;
     }
+    // A wide character at the cursor stays clear of the column of the right
+    // mark, where a narrow screen leaves room for it.
+    if (extra > 0 && width - 2 - extra >= 1 && (m == 0 ? p - wanted_hidden_count : p - m) > width - 2 - extra) {
+        m = p - (width - 2 - extra);
+        adjust = 1;
+    }
     if (m > p) m = p;
     if (m < 0) m = 0;
     // The margin never falls inside a prompt with hidden bytes.
@@ -703,19 +1104,32 @@ static void display_update_one_row(const display_place *place)
     int length = width + h;
     if (m + length > wanted_end) length = wanted_end - m;
     if (length < 0) length = 0;
-    display_grow_bytes(&window_text, &window_capacity, length + 1);
-    memcpy(window_text, wanted_image + m, static_cast<size_t>(length));
-    window_text[length] = '\0';
-    // The marks go on bytes of the line, never on the image's terminator.
-    if (m > 0 && length > 0) window_text[0] = '<';
+    display_grow_cells(&window_text, &window_capacity, length + 1LL);
+    memcpy(window_text, wanted_image + m, static_cast<size_t>(length) * sizeof(display_cell));
+    window_text[length] = display_cell{0, 0, CELL_END, 0, 0};
+    // The marks go on cells of the line, never on the image's end.  A wide
+    // character cut by the window's edge or by a mark shows as blanks: a
+    // terminal cannot show half of one.
+    display_cell blank = cell_of_byte(' ', CELL_TEXT, 0);
+    if (m > 0 && length > 0) {
+        window_text[0] = cell_of_byte('<', CELL_TEXT, 0);
+        for (int k = 1; k < length && window_text[k].kind == CELL_WIDE; k++) window_text[k] = blank;
+    }
     int right_edge = m + width + h;
-    if (right_edge < wanted_end && length > 0) window_text[length - 1] = '>';
+    if (right_edge < wanted_end && length > 0) {
+        int k = length - 1;
+        if (window_text[k].kind == CELL_WIDE) {
+            for (k--; k >= 0 && window_text[k].kind == CELL_WIDE; k--) window_text[k] = blank;
+            if (k >= 0 && !(k == 0 && m > 0) && window_text[k].kind == CELL_TEXT) window_text[k] = blank;
+        }
+        window_text[length - 1] = cell_of_byte('>', CELL_TEXT, 0);
+    }
 
     if (!screen_is_current || forced_redraw || m != scroll_margin) {
         forced_redraw = 0;
         int old_hidden = display_screen_hidden(0);
         int old_length;
-        char *old_text = display_shown_row(0, &old_length);
+        display_cell *old_text = display_shown_row(0, &old_length);
         drawn_row_hidden = h;
         drawn_prompt_end = m == 0 ? (wanted_prompt_end < length ? wanted_prompt_end : length) : 0;
         update_row(old_text, window_text, 0, old_length, length, 0);
@@ -728,13 +1142,14 @@ static void display_update_one_row(const display_place *place)
         if (h != old_hidden && cursor_col == wanted_end - m && t < shown_first_row_width)
             clear_to_end_of_row(shown_first_row_width - t);
         shown_first_row_width = shown_now;
-        move_cursor_to_column(place->cursor_index - m, window_text);
+        display_move_to_column(place->cursor_index - m, window_text);
         scroll_margin = m;
     }
 
     // The screen now shows the window, marks and all.
-    display_grow_bytes(&shown_image, &shown_capacity, length + 1);
-    memcpy(shown_image, window_text, static_cast<size_t>(length) + 1);
+    display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
+    cells_store_reset();
+    cells_copy_to_store(shown_image, window_text, length + 1);
     shown_row_starts[0] = 0;
     shown_row_starts[1] = length;
     shown_first_kept = 0;
@@ -786,7 +1201,7 @@ void qr_redisplay(void)
 
 int qr_on_new_line(void)
 {
-    if (shown_image) shown_image[0] = '\0';
+    if (shown_image) shown_image[0] = display_cell{0, 0, CELL_END, 0, 0};
     cursor_row = 0;
     cursor_col = 0;
     scroll_margin = 0;
@@ -825,14 +1240,19 @@ int qr_reset_line_state(void)
     return 0;
 }
 
-// Length of wanted row r up to its terminator (a newline's NUL).
+// Length of wanted row r up to its end (a newline's end cell).
 static int display_wanted_row_length(int r)
 {
-    const char *text = wanted_image + wanted_row_starts[r];
-    int length = wanted_row_starts[r + 1] - wanted_row_starts[r];
-    const void *nul = length > 0 ? memchr(text, '\0', static_cast<size_t>(length)) : nullptr;
-    if (nul) length = static_cast<int>(static_cast<const char *>(nul) - text);
-    return length < 0 ? 0 : length;
+    return cells_length(wanted_image + wanted_row_starts[r], wanted_row_starts[r + 1] - wanted_row_starts[r]);
+}
+
+// The number of cells the character whose first cell is at cells takes,
+// within limit.
+static int display_char_cells(const display_cell *cells, int limit)
+{
+    int n = 1;
+    while (n < limit && cells[n].kind == CELL_WIDE) n++;
+    return n;
 }
 
 void finish_display(void)
@@ -847,21 +1267,22 @@ void finish_display(void)
     }
     if (have_image) {
         for (int r = shown_last_row + 1; r <= shown_image_last_row; r++) {
-            const char *text = wanted_image + wanted_row_starts[r];
+            const display_cell *text = wanted_image + wanted_row_starts[r];
             int length = display_wanted_row_length(r);
             if (cursor_row == r - 1 && term_autowrap && cursor_col - display_screen_hidden(r - 1) == screen_width &&
                 length > 0) {
-                // The cursor hangs past the full row above: the first byte
-                // brings it down.
-                output_char(static_cast<unsigned char>(text[0]));
+                // The cursor hangs past the full row above: the first
+                // character brings it down.
+                int first = display_char_cells(text, length);
+                cells_write(text, first);
                 cursor_row = r;
-                cursor_col = 1;
+                cursor_col = first;
                 if (r > display_lowest_row) display_lowest_row = r;
             } else {
                 move_cursor_to_row(r);
-                move_cursor_to_column(0, text);
+                display_move_to_column(0, text);
             }
-            if (length > cursor_col) output_chars(text + cursor_col, length - cursor_col);
+            if (length > cursor_col) cells_write(text + cursor_col, length - cursor_col);
             if (length > cursor_col) cursor_col = length;
             display_set_screen_row(r, wanted_row_hidden[r], display_wanted_prompt_end(r));
             shown_last_row = r;
@@ -872,7 +1293,7 @@ void finish_display(void)
     // full (or ends in a newline): the fresh line is that row itself, wherever
     // the point was, so the newline is sent from the row above.
     if (have_image && shown_last_row > 0 && shown_last_row <= wanted_last_row &&
-        wanted_image[wanted_row_starts[shown_last_row]] == '\0') {
+        wanted_image[wanted_row_starts[shown_last_row]].kind == CELL_END) {
         shown_last_row--;
         row_above_full = 1;
     }
@@ -880,15 +1301,17 @@ void finish_display(void)
     if (row_above_full && term_autowrap &&
         wanted_row_starts[shown_last_row + 1] - wanted_row_starts[shown_last_row] -
                 wanted_row_hidden[shown_last_row] == screen_width) {
-        // Write the row's last visible byte again; hidden prompt bytes after
-        // it take no column and are left alone.
+        // Write the row's last visible character again; hidden prompt bytes
+        // after it take no column and are left alone.
         int start = wanted_row_starts[shown_last_row];
         int last = wanted_row_starts[shown_last_row + 1] - 1;
-        while (last > start && last < wanted_prompt_end && laid_prompt_map[last]) last--;
-        const char *text = wanted_image + start;
-        move_cursor_to_column(last - start, text);
+        while (last > start && wanted_image[last].kind == CELL_HIDDEN) last--;
+        int lead = last;
+        while (lead > start && wanted_image[lead].kind == CELL_WIDE) lead--;
+        const display_cell *text = wanted_image + start;
+        display_move_to_column(lead - start, text);
         clear_to_end_of_row(0);
-        output_char(static_cast<unsigned char>(wanted_image[last]));
+        cells_write(wanted_image + lead, last + 1 - lead);
         cursor_col = wanted_row_starts[shown_last_row + 1] - start;
     }
     shown_last_row = 0;
@@ -912,13 +1335,20 @@ void rub_out_at_end(int count)
     if (!display_one_row_form && (cursor_row != shown_last_row ||
                                   row_start + cursor_col != shown_row_starts[shown_last_row + 1]))
         return;
-    if (display_one_row_form && shown_image[row_start + cursor_col] != '\0') return;
+    if (display_one_row_form && shown_image[row_start + cursor_col].kind != CELL_END) return;
+    // The columns erased must be the whole of what the characters deleted
+    // at the end showed, and nothing else: as the last layout put them.
+    if (!layout_valid || layout_partial || qr_end < 0 || qr_end >= laid_length || (laid_flags[qr_end] & LAID_JOINED) ||
+        (layout_text_mode && !char_is_boundary(laid_line, laid_length, qr_end)) ||
+        wanted_end - laid_index[qr_end] != count)
+        return;
+    if (shown_image[row_start + cursor_col - count].kind != CELL_TEXT) return;
 
     backspace_cursor(count);
-    for (int i = 0; i < count; i++) output_char(' ');
+    write_spaces(count);
     backspace_cursor(count);
-    cursor_col -= count;
-    for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = '\0';
+    cursor_col -= 2 * count;
+    for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = display_cell{0, 0, CELL_END, 0, 0};
     shown_rows_are_image = 0;
     if (cursor_row == 0) shown_first_row_width -= count;
     screen_is_current = 1;

@@ -19,14 +19,6 @@ static int display_has(const char *capability)
     return capability != nullptr && capability[0] != '\0';
 }
 
-// Length of a row text: up to its first NUL, at most limit bytes.
-static int display_text_length(const char *text, int limit)
-{
-    if (limit <= 0) return 0;
-    const void *nul = memchr(text, '\0', static_cast<size_t>(limit));
-    return nul ? static_cast<int>(static_cast<const char *>(nul) - text) : limit;
-}
-
 // The cursor's screen column: on rows that hold prompt bytes the hidden
 // ones are counted in cursor_col but take no room.
 static int display_physical_column(void)
@@ -76,17 +68,17 @@ void clear_to_end_of_row(int count)
         write_spaces(count);
 }
 
-void insert_screen_chars(const char *text, int count)
+void insert_screen_chars(const display_cell *cells, int count)
 {
     if (term_insert_chars != nullptr) {
         output_capability(tgoto(term_insert_chars, 0, count));
-        output_chars(text, count);
+        cells_write(cells, count);
         return;
     }
     if (display_has(term_insert_mode_begin)) output_capability(term_insert_mode_begin);
     if (display_has(term_insert_char))
         for (int i = 0; i < count; i++) output_capability(term_insert_char);
-    output_chars(text, count);
+    cells_write(cells, count);
     if (display_has(term_insert_mode_end)) output_capability(term_insert_mode_end);
 }
 
@@ -183,7 +175,10 @@ static int display_move_by_capability(int col)
     return 1;
 }
 
-void move_cursor_to_column(int col, const char *text)
+// Moves to col, returning first when that is cheaper than going back or
+// forward from where the cursor is; rewrite(from, to) writes the row's
+// columns from..to-1 again.  Shared by the two forms of row text.
+template <typename Rewrite> static void display_move_within_row(int col, Rewrite rewrite)
 {
     if (cursor_col == col) return;
     int physical = display_physical_column();
@@ -207,37 +202,88 @@ void move_cursor_to_column(int col, const char *text)
         cursor_col = 0;
     }
     if (cursor_col < col)
-        output_chars(text + cursor_col, col - cursor_col);
+        rewrite(cursor_col, col);
     else if (cursor_col > col)
         backspace_cursor(cursor_col - col);
     cursor_col = col;
 }
 
-void update_row(char *old_text, const char *new_text, int row, int old_length, int new_length,
+void move_cursor_to_column(int col, const char *text)
+{
+    display_move_within_row(col, [text](int from, int to) { output_chars(text + from, to - from); });
+}
+
+void display_move_to_column(int col, const display_cell *text)
+{
+    display_move_within_row(col, [text](int from, int to) {
+        // Writing starts on a character's first column: a cursor left in
+        // the middle of a wide one steps back to it first.
+        while (from > 0 && text[from].kind == CELL_WIDE) {
+            backspace_cursor(1);
+            from--;
+        }
+        cells_write(text + from, to - from);
+    });
+}
+
+// Writes the first character of text (all its cells) where the cursor
+// hangs past the right edge of the row above, which brings the cursor down
+// onto this row, and makes the shown row old say so.
+static void display_write_first_char(display_cell *old_text, const display_cell *new_text, int old_length,
+                                     int new_length)
+{
+    int count = 1;
+    if (new_length > 0 && new_text[0].kind != CELL_END) {
+        while (count < new_length && new_text[count].kind == CELL_WIDE) count++;
+        cells_write(new_text, count);
+    } else {
+        output_char(' ');
+    }
+    cursor_col = count;
+    cursor_row++;
+    if (cursor_row > display_lowest_row) display_lowest_row = cursor_row;
+    if (old_length <= 0 || old_text[0].kind == CELL_END || new_length <= 0 || new_text[0].kind == CELL_END) return;
+    int k = 0;
+    for (; k < count && k < old_length && old_text[k].kind != CELL_END; k++) old_text[k] = new_text[k];
+    // A wide character of the old row that lost its first columns shows
+    // something no image holds.
+    for (; k < old_length && old_text[k].kind == CELL_WIDE; k++) old_text[k].kind = CELL_BROKEN;
+}
+
+void update_row(display_cell *old_text, const display_cell *new_text, int row, int old_length, int new_length,
                 int last_row)
 {
     int one_row = display_one_row_form;
 
     // The cursor hangs past the right edge of the row above: writing the
-    // row's first byte brings it down without relying on how the terminal
-    // treats motion in that state.
-    if (display_physical_column() == screen_width && term_autowrap && !one_row &&
-        cursor_row == row - 1) {
-        int first = new_length > 0 && new_text[0] != '\0' ? static_cast<unsigned char>(new_text[0]) : ' ';
-        output_char(first);
-        cursor_col = 1;
-        cursor_row++;
-        if (cursor_row > display_lowest_row) display_lowest_row = cursor_row;
-        if (old_length > 0 && old_text[0] != '\0' && new_length > 0 && new_text[0] != '\0')
-            old_text[0] = new_text[0];
+    // row's first character brings it down without relying on how the
+    // terminal treats motion in that state.
+    if (display_physical_column() == screen_width && term_autowrap && !one_row && cursor_row == row - 1) {
+        display_write_first_char(old_text, new_text, old_length, new_length);
+        int written = cursor_col;
+        // A row that was empty gets the rest of its cells right after the
+        // first: going back to write them all again would only cost bytes.
+        if (old_length <= 0 || old_text[0].kind == CELL_END) {
+            int new_end = cells_length(new_text, new_length);
+            if (new_end > written) {
+                cells_write(new_text + written, new_end - written);
+                cursor_col = new_end;
+            }
+            return;
+        }
     }
 
     // First difference.  Bounded by both lengths: rows are stretches of one
-    // image, so the bytes past a row's limit belong to the next row.
+    // image, so the cells past a row's limit belong to the next row.
     int first = 0;
-    while (first < old_length && first < new_length && old_text[first] != '\0' &&
-           old_text[first] == new_text[first])
+    while (first < old_length && first < new_length && old_text[first].kind != CELL_END &&
+           cells_equal(&old_text[first], &new_text[first]))
         first++;
+    // Never half a character: a difference in a later column of a wide
+    // character is a difference from its first.
+    while (first > 0 && ((first < old_length && old_text[first].kind == CELL_WIDE) ||
+                         (first < new_length && new_text[first].kind == CELL_WIDE)))
+        first--;
 
     int h = drawn_row_hidden;
     int old_hidden = display_screen_hidden(row);
@@ -248,8 +294,8 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         (first < display_screen_prompt_end(row) || first < drawn_prompt_end))
         first = 0;
 
-    int old_end = first + display_text_length(old_text + first, old_length - first);
-    int new_end = first + display_text_length(new_text + first, new_length - first);
+    int old_end = first + cells_length(old_text + first, old_length - first);
+    int new_end = first + cells_length(new_text + first, new_length - first);
     if (first == old_end && first == new_end) return;
 
     // Last match: the common tail both rows end with.  A tail of nothing
@@ -264,11 +310,13 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
     int only_spaces = 1;
     int stopped = 0;
     while (old_last > first && new_last > first) {
-        if (old_last < old_floor || new_last < new_floor || old_text[old_last] != new_text[new_last]) {
+        if (old_last < old_floor || new_last < new_floor || !cells_equal(&old_text[old_last], &new_text[new_last])) {
             stopped = 1;
             break;
         }
-        if (old_text[old_last] != ' ') only_spaces = 0;
+        const display_cell *cell = &old_text[old_last];
+        if (cell->kind != CELL_TEXT || cell->length != 1 || cell_bytes(cell)[0] != ' ' || cell->style != 0)
+            only_spaces = 0;
         old_last--;
         new_last--;
     }
@@ -276,14 +324,20 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
     if (only_spaces) {
         old_last = old_end;
         new_last = new_end;
-    } else if (stopped || old_text[old_last] != new_text[new_last]) {
+    } else if (stopped || !cells_equal(&old_text[old_last], &new_text[new_last])) {
         if (old_last < old_end) old_last++;
         if (new_last < new_end) new_last++;
+    }
+    // The common tail starts on a character's first column; its later
+    // columns match only along with it.
+    while (old_last < old_end && new_last < new_end && old_text[old_last].kind == CELL_WIDE) {
+        old_last++;
+        new_last++;
     }
 
     if (cursor_row != row) move_cursor_to_row(row);
 
-    move_cursor_to_column(first, old_text);
+    display_move_to_column(first, old_text);
 
     // Growth in screen columns: hidden bytes in either middle take none.
     int d = (new_last - first) - (old_last - first);
@@ -295,27 +349,34 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         // Inserting opens d columns for d bytes, which is wrong when some of
         // those bytes are the prompt's hidden ones; such a change is written.
         int hidden_in_middle = h > 0 && first < drawn_prompt_end;
-        if (term_can_insert && (2 * n >= d || term_insert_chars != nullptr) &&
-            (!term_autowrap || !adds_lines) && !hidden_in_middle) {
-            int middle = new_last - first;
-            // The terminal opens d columns, filled with the first d bytes
-            // from the difference on.  Those reach past the middle when the
-            // common tail began inside hidden bytes; they never reach past
-            // the new row's end.
-            int insert = d < n ? d : n;
+        int middle = new_last - first;
+        // The terminal opens d columns, filled with the first d cells from
+        // the difference on.  Those reach past the middle when the common
+        // tail began inside hidden bytes; they never reach past the new
+        // row's end.
+        int insert = d < n ? d : n;
+        // In insert mode each character written pushes the rest along, by
+        // its own width on some terminals and by one column on others: the
+        // cells written that way hold no wide character.
+        int splits = 0;
+        if (term_insert_chars == nullptr && display_has(term_insert_mode_begin))
+            for (int k = first + 1; k <= first + insert && k < new_length && !splits; k++)
+                splits = new_text[k].kind == CELL_WIDE;
+        if (term_can_insert && (2 * n >= d || term_insert_chars != nullptr) && (!term_autowrap || !adds_lines) &&
+            !hidden_in_middle && !splits) {
             if (old_last < old_end) {
                 insert_screen_chars(new_text + first, insert);
                 cursor_col += insert;
             } else {
-                output_chars(new_text + first, insert);
+                cells_write(new_text + first, insert);
                 cursor_col += insert;
             }
             if (middle - insert > 0) {
-                output_chars(new_text + first + insert, middle - insert);
+                cells_write(new_text + first + insert, middle - insert);
                 cursor_col += middle - insert;
             }
         } else {
-            output_chars(new_text + first, n);
+            cells_write(new_text + first, n);
             cursor_col += n;
         }
         return;
@@ -325,14 +386,14 @@ void update_row(char *old_text, const char *new_text, int row, int old_length, i
         if (d != 0) delete_screen_chars(-d);
         int middle = new_last - first;
         if (middle > 0) {
-            output_chars(new_text + first, middle);
+            cells_write(new_text + first, middle);
             cursor_col += middle;
         }
         return;
     }
 
     if (n > 0) {
-        output_chars(new_text + first, n);
+        cells_write(new_text + first, n);
         cursor_col += n;
     }
     // Columns of the old row left beyond the new one, counted on the screen.

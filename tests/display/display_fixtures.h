@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "harness/fixtures.h"
 #include "harness/harness.h"
@@ -29,6 +31,7 @@ enum class Term {
     NoUp,        // no "up": the line is shown on one row
     AmNoXn,      // "am" without "xn": the last column is never used
     RightNoCol,  // "RI" and "UP" but no "ch"
+    InsertMode,  // inserts only in insert mode ("im", "ei"; no "ic" or "IC")
 };
 
 inline const char *term_label(Term t)
@@ -40,6 +43,7 @@ inline const char *term_label(Term t)
     case Term::NoUp: return "noup";
     case Term::AmNoXn: return "amnoxn";
     case Term::RightNoCol: return "rightnocol";
+    case Term::InsertMode: return "insertmode";
     }
     return "?";
 }
@@ -73,13 +77,16 @@ private:
           << common << "\tcuu1=\\E[A, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
         f << "qrt-rightnocol|test terminal with several-column motion but no column address,\n\tam, xenl,\n"
           << common << "\tcuu1=\\E[A, cuu=\\E[%p1%dA, cuf=\\E[%p1%dC, el=\\E[K, ich1=\\E[@, dch1=\\E[P,\n";
+        f << "qrt-insertmode|test terminal that inserts in insert mode only,\n\tam, xenl,\n"
+          << common << "\tcuu1=\\E[A, el=\\E[K, smir=\\E[4h, rmir=\\E[4l, dch1=\\E[P,\n";
         ok_ = dir_.add(f.str());
     }
     qrtest::TempTerminfo dir_;
     bool ok_ = false;
 };
 
-// Session options for a terminal kind and a size.
+// Session options for a terminal kind and a size (see utf8_options below
+// for a UTF-8 one).
 inline qrtest::SessionOptions session_options(Term t, int rows, int cols)
 {
     qrtest::SessionOptions o;
@@ -92,6 +99,7 @@ inline qrtest::SessionOptions session_options(Term t, int rows, int cols)
     case Term::NoUp: o.term = "qrt-noup"; break;
     case Term::AmNoXn: o.term = "qrt-amnoxn"; break;
     case Term::RightNoCol: o.term = "qrt-rightnocol"; break;
+    case Term::InsertMode: o.term = "qrt-insertmode"; break;
     }
     if (t != Term::Full) o.terminfo = TerminfoDir::get().path();
     return o;
@@ -106,64 +114,285 @@ inline std::unique_ptr<qrtest::Session> open_session(Term t, int rows, int cols)
     return s;
 }
 
-// One byte of a model image: the byte and whether it takes no column.
-struct ImageByte {
-    char c;
-    bool hidden;
-};
-
-// What the prompt contributes: its bytes as the image holds them.
-struct ModelPrompt {
-    std::vector<ImageByte> bytes;
-};
-
-// Expands a host prompt line by hand: bytes between 0x01 and 0x02 are
-// hidden, the markers vanish.
-inline ModelPrompt model_prompt(const std::string &line)
+// A UTF-8 session on a terminal kind: the locale says UTF-8, and an init
+// file lets bytes from 128 up be typed and shown as text.
+inline qrtest::SessionOptions utf8_options(Term t, int rows, int cols)
 {
-    ModelPrompt p;
-    bool hidden = false;
-    for (char ch : line) {
-        if (ch == '\001') {
-            hidden = true;
-        } else if (ch == '\002' && hidden) {
-            hidden = false;
-        } else {
-            p.bytes.push_back({ch, hidden});
+    // One init file per process, removed at exit.
+    struct Inputrc {
+        std::string path;
+        Inputrc()
+        {
+            char name[] = "/tmp/quorel-utf8-inputrc-XXXXXX";
+            int fd = mkstemp(name);
+            if (fd < 0) return;
+            const char text[] = "set input-meta on\nset output-meta on\nset convert-meta off\n";
+            if (write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1)) path = name;
+            close(fd);
         }
-    }
-    return p;
+        ~Inputrc()
+        {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    };
+    static Inputrc inputrc;
+    qrtest::SessionOptions o = session_options(t, rows, cols);
+    o.utf8 = true;
+    o.inputrc = inputrc.path;
+    return o;
 }
 
-// The image: marker, prompt bytes, then the display form of each line byte.
-// Also returns the image index of each line byte (and of the end).
-inline std::vector<ImageByte> model_image(bool marked, const ModelPrompt &prompt, const std::string &line,
-                                          bool output_meta, bool multi_row, std::vector<int> *index_of)
+// Starts a UTF-8 session on a terminal kind, as open_session does.
+inline std::unique_ptr<qrtest::Session> open_utf8_session(Term t, int rows, int cols)
 {
-    std::vector<ImageByte> img;
-    if (marked) img.push_back({'*', false});
-    for (auto b : prompt.bytes) img.push_back(b);
-    if (index_of) index_of->clear();
-    for (unsigned char c : line) {
-        if (index_of) index_of->push_back(static_cast<int>(img.size()));
-        if (c >= 128 && !output_meta) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\%o", c);
-            for (char *q = buf; *q; q++) img.push_back({*q, false});
-        } else if (c == '\t') {
-            size_t n = ((img.size() | 7) + 1) - img.size();
-            for (size_t i = 0; i < n; i++) img.push_back({' ', false});
-        } else if (c == '\n' && multi_row) {
-            img.push_back({'\n', false});  // ends its row
-        } else if (c < 32 || c == 127) {
-            img.push_back({'^', false});
-            img.push_back({c == 127 ? '?' : static_cast<char>(c + 64), false});
-        } else {
-            img.push_back({static_cast<char>(c), false});
+    auto s = std::make_unique<qrtest::Session>(utf8_options(t, rows, cols));
+    if (library_initialized) qr_reset_terminal(nullptr);
+    return s;
+}
+
+// ---- A model of what the screen shows, built apart from the engine ----------------
+//
+// The line's characters in cells, one a screen column: a character's text
+// in its first cell, nothing in the later columns of a wide one; the
+// prompt's hidden bytes in cells of no column; a newline ends its row in
+// the multi-row form.  The rules, as users see them: controls as ^X,
+// bytes that are not text as \ooo, tabs to the next multiple of eight
+// cells, wide characters whole on one row (blanks fill what they leave),
+// a character of no width inside the cell before it or on a blank of its
+// own, prompt bytes as they are.
+
+struct ModelCell {
+    std::string text;   // what the cell shows; empty for a later column of a wide character
+    bool hidden = false;
+    bool rest = false;  // a later column of a wide character
+    bool end = false;   // the end of a row's text (a newline)
+};
+
+struct ModelLayout {
+    std::vector<ModelCell> cells;
+    std::vector<int> index_of;    // cell of each line byte, and of the end
+    std::vector<int> row_starts;  // first cell of each row (multi-row form)
+    int prompt_end = 0;
+    int hidden = 0;               // hidden cells of the whole prompt
+};
+
+// The columns a character of the model takes: -1 for controls, bytes that
+// are not text and code points Unicode has not assigned, else the widths
+// of its code points added up (the random text of the tests keeps to
+// characters whose code points all draw that way: letters, marks, wide
+// ideographs and pictographs).
+inline int model_columns(const std::string &ch)
+{
+    int w = char_width(ch.data(), static_cast<int>(ch.size()));
+    if (w < 0) return -1;
+    if (!utf8_mode) return w;
+    int total = 0;
+    for (size_t at = 0; at < ch.size();) {
+        int cp;
+        at += static_cast<size_t>(char_decode(ch.data() + at, static_cast<int>(ch.size() - at), &cp));
+        if (cp < 0 || utf8proc_category(cp) == UTF8PROC_CATEGORY_CN) return -1;
+        int cw = code_point_width(cp);
+        if (cw > 0) total += cw;
+    }
+    return total;
+}
+
+class ModelBuilder {
+public:
+    ModelBuilder(int width, bool multi_row) : width_(width < 1 ? 1 : width), multi_(multi_row)
+    {
+        m_.row_starts.push_back(0);
+    }
+
+    // The prompt's last line with its markers, and the modified-line mark.
+    void prompt(const std::string &line, bool marked)
+    {
+        std::vector<std::pair<char, bool>> bytes;
+        if (marked) bytes.push_back({'*', false});
+        bool hidden = false;
+        for (char ch : line) {
+            if (ch == '\001')
+                hidden = true;
+            else if (ch == '\002' && hidden)
+                hidden = false;
+            else
+                bytes.push_back({ch, hidden});
+        }
+        for (size_t i = 0; i < bytes.size();) {
+            if (bytes[i].second) {
+                ModelCell c;
+                c.text = std::string(1, bytes[i].first);
+                c.hidden = true;
+                m_.cells.push_back(c);
+                m_.hidden++;
+                i++;
+                continue;
+            }
+            size_t run = i;
+            std::string text;
+            while (run < bytes.size() && !bytes[run].second) text += bytes[run++].first;
+            put_prompt_run(text);
+            i = run;
+        }
+        if (col_ >= width_) new_row();
+        m_.prompt_end = static_cast<int>(m_.cells.size());
+    }
+
+    void line(const std::string &line, bool output_meta)
+    {
+        bool text_mode = utf8_mode && output_meta;
+        int n = static_cast<int>(line.size());
+        m_.index_of.assign(static_cast<size_t>(n) + 1, 0);
+        for (int i = 0; i < n;) {
+            int next = text_mode ? char_next(line.data(), n, i) : i + 1;
+            int at = static_cast<int>(m_.cells.size());
+            bool joined = put_line_char(line.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)), output_meta,
+                                        text_mode, i);
+            if (joined) at = static_cast<int>(m_.cells.size());
+            for (int k = i; k < next; k++) m_.index_of[static_cast<size_t>(k)] = at;
+            i = next;
+        }
+        m_.index_of[static_cast<size_t>(n)] = static_cast<int>(m_.cells.size());
+    }
+
+    const ModelLayout &result() const { return m_; }
+
+private:
+    void new_row()
+    {
+        m_.row_starts.push_back(static_cast<int>(m_.cells.size()));
+        col_ = 0;
+    }
+    // A cell of one column in the line: the row ends right after a full one.
+    void put_line_cell(const ModelCell &c)
+    {
+        m_.cells.push_back(c);
+        if (++col_ >= width_) new_row();
+    }
+    // A visible prompt cell: the row breaks before it when full.
+    void put_prompt_cell(const ModelCell &c)
+    {
+        if (col_ >= width_) new_row();
+        m_.cells.push_back(c);
+        col_++;
+    }
+    static ModelCell text_cell(const std::string &t)
+    {
+        ModelCell c;
+        c.text = t;
+        return c;
+    }
+    static ModelCell rest_cell()
+    {
+        ModelCell c;
+        c.rest = true;
+        return c;
+    }
+    static std::string octal(unsigned char b)
+    {
+        char buf[8];
+        snprintf(buf, sizeof buf, "\\%o", b);
+        return buf;
+    }
+
+    void put_prompt_run(const std::string &text)
+    {
+        int n = static_cast<int>(text.size());
+        for (int i = 0; i < n;) {
+            unsigned char c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+            int next = i + 1;
+            if (utf8_mode && !(c < 0x80 && (c < 0x20 || c == 0x7f || i + 1 == n ||
+                                            static_cast<unsigned char>(text[static_cast<size_t>(i) + 1]) < 0x80)))
+                next = char_next(text.data(), n, i);
+            std::string ch = text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i));
+            int w = next - i == 1 && c < 0x80 ? 1 : (utf8_mode ? model_columns(ch) : 1);
+            if (w < 0 || w > width_) {
+                for (unsigned char b : ch)
+                    for (char o : octal(b)) put_prompt_cell(text_cell(std::string(1, o)));
+            } else {
+                std::string shown = w == 0 ? " " + ch : ch;
+                if (w == 0) w = 1;
+                if (col_ >= width_) new_row();
+                if (col_ + w > width_)
+                    while (col_ < width_) put_prompt_cell(text_cell(" "));
+                put_prompt_cell(text_cell(shown));
+                for (int k = 1; k < w; k++) put_prompt_cell(rest_cell());
+            }
+            i = next;
         }
     }
-    if (index_of) index_of->push_back(static_cast<int>(img.size()));
-    return img;
+
+    // Returns true when the character went into the cell before it.
+    bool put_line_char(const std::string &ch, bool output_meta, bool text_mode, int offset)
+    {
+        unsigned char c = static_cast<unsigned char>(ch[0]);
+        if (ch.size() == 1 && (c < 0x80 || !text_mode)) {
+            joinable_ = -1;
+            if (c >= 128 && !output_meta) {
+                for (char o : octal(c)) put_line_cell(text_cell(std::string(1, o)));
+            } else if (c == '\t') {
+                size_t here = m_.cells.size();
+                size_t spaces = ((here | 7) + 1) - here;
+                for (size_t k = 0; k < spaces; k++) put_line_cell(text_cell(" "));
+            } else if (c == '\n' && multi_) {
+                ModelCell e;
+                e.end = true;
+                m_.cells.push_back(e);
+                new_row();
+            } else if (c < 32 || c == 127) {
+                put_line_cell(text_cell("^"));
+                put_line_cell(text_cell(std::string(1, c == 127 ? '?' : static_cast<char>(c + 64))));
+            } else {
+                joinable_ = static_cast<int>(m_.cells.size());
+                joinable_bytes_ = 1;
+                put_line_cell(text_cell(ch));
+            }
+            return false;
+        }
+        (void)offset;
+        int w = model_columns(ch);
+        if (w == 0) {
+            int lead = joinable_;
+            if (lead >= 0 && lead >= m_.row_starts.back() && joinable_bytes_ + static_cast<int>(ch.size()) <= 255) {
+                m_.cells[static_cast<size_t>(lead)].text += ch;
+                joinable_bytes_ += static_cast<int>(ch.size());
+                return true;
+            }
+            joinable_ = static_cast<int>(m_.cells.size());
+            joinable_bytes_ = static_cast<int>(ch.size());
+            put_line_cell(text_cell(" " + ch));
+            return false;
+        }
+        joinable_ = -1;
+        if (w < 0 || w > width_) {
+            for (unsigned char b : ch)
+                for (char o : octal(b)) put_line_cell(text_cell(std::string(1, o)));
+            return false;
+        }
+        if (multi_ && col_ + w > width_)
+            while (col_ != 0) put_line_cell(text_cell(" "));
+        joinable_ = static_cast<int>(m_.cells.size());
+        joinable_bytes_ = static_cast<int>(ch.size());
+        put_line_cell(text_cell(ch));
+        for (int k = 1; k < w; k++) put_line_cell(rest_cell());
+        return false;
+    }
+
+    ModelLayout m_;
+    int width_;
+    bool multi_;
+    int col_ = 0;
+    int joinable_ = -1;
+    int joinable_bytes_ = 0;
+};
+
+inline ModelLayout model_layout(const std::string &prompt_line, bool marked, const std::string &line, bool output_meta,
+                                bool multi_row, int width)
+{
+    ModelBuilder b(width, multi_row);
+    b.prompt(prompt_line, marked);
+    b.line(line, output_meta);
+    return b.result();
 }
 
 // The multi-row picture: the text of each row and where the cursor stands.
@@ -173,31 +402,109 @@ struct RowsPicture {
     int cursor_col = 0;
 };
 
-// Lays the image out on rows of width columns the way a terminal shows
-// text that wraps: a row that fills up continues on the next one.
-inline RowsPicture layout_rows(const std::vector<ImageByte> &img, int cursor_index, int width)
+// A cell's text as the emulator keeps it: at most six code points (a base
+// and five marks); it drops the rest, where a terminal would keep more.
+inline std::string emulated_cell(const std::string &text)
+{
+    if (!utf8_mode) return text;
+    size_t at = 0;
+    for (int count = 0; at < text.size() && count < 6; count++) {
+        int cp;
+        at += static_cast<size_t>(char_decode(text.data() + at, static_cast<int>(text.size() - at), &cp));
+    }
+    return text.substr(0, at);
+}
+
+// The rows of a multi-row layout as a terminal shows them, with the cursor
+// at image index cursor_index.
+inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
 {
     RowsPicture pic;
-    pic.rows.push_back("");
-    int col = 0;
-    for (size_t i = 0; i <= img.size(); i++) {
-        if (static_cast<int>(i) == cursor_index) {
-            pic.cursor_row = static_cast<int>(pic.rows.size()) - 1;
+    size_t rows = m.row_starts.size();
+    for (size_t r = 0; r < rows; r++) {
+        int from = m.row_starts[r];
+        int to = r + 1 < rows ? m.row_starts[r + 1] : static_cast<int>(m.cells.size());
+        std::string text;
+        int col = 0;
+        for (int i = from; i < to; i++) {
+            if (i == cursor_index) {
+                pic.cursor_row = static_cast<int>(r);
+                pic.cursor_col = col;
+            }
+            const ModelCell &c = m.cells[static_cast<size_t>(i)];
+            if (c.hidden || c.end) continue;
+            text += emulated_cell(c.text);
+            col++;
+        }
+        if (to == cursor_index && (r + 1 == rows || m.row_starts[r + 1] != to)) {
+            pic.cursor_row = static_cast<int>(r);
             pic.cursor_col = col;
         }
-        if (i == img.size()) break;
-        if (img[i].hidden) continue;
-        if (img[i].c == '\n') {
-            pic.rows.push_back("");
-            col = 0;
-            continue;
-        }
-        pic.rows.back() += img[i].c;
-        if (++col == width) {
-            pic.rows.push_back("");
-            col = 0;
-        }
+        pic.rows.push_back(text);
     }
+    return pic;
+}
+
+// The one-row form's row for a layout whose window starts at image index
+// margin (the engine's choice, checked by the caller to keep the point in
+// view): the window's visible text with its scroll marks, and the cursor's
+// column for image index cursor_index.  A wide character cut by an edge or
+// a mark shows as blanks.
+struct OneRowPicture {
+    std::string row;
+    int cursor_col = 0;
+};
+
+inline OneRowPicture one_row_window(const ModelLayout &model, int margin, int cursor_index, int width)
+{
+    const std::vector<ModelCell> &img = model.cells;
+    int m = margin;
+    std::vector<ModelCell> window;
+    int hidden = 0;
+    if (m == 0) {
+        int cols = 0;
+        for (size_t i = 0; i < img.size() && cols < width; i++) {
+            window.push_back(img[i]);
+            if (img[i].hidden)
+                hidden++;
+            else
+                cols++;
+        }
+        // Hidden bytes right after a full row still belong to it.
+        for (size_t i = window.size(); i < img.size() && img[i].hidden; i++) {
+            window.push_back(img[i]);
+            hidden++;
+        }
+    } else {
+        for (int i = m; i < static_cast<int>(img.size()) && i < m + width; i++) window.push_back(img[static_cast<size_t>(i)]);
+    }
+    ModelCell blank, left, right;
+    blank.text = " ";
+    left.text = "<";
+    right.text = ">";
+    if (m > 0 && !window.empty()) {
+        window[0] = left;
+        for (size_t k = 1; k < window.size() && window[k].rest; k++) window[k] = blank;
+    }
+    int right_edge = m + width + (m == 0 ? hidden : 0);
+    if (right_edge < static_cast<int>(img.size()) && !window.empty()) {
+        int k = static_cast<int>(window.size()) - 1;
+        if (window[static_cast<size_t>(k)].rest) {
+            for (k--; k >= 0 && window[static_cast<size_t>(k)].rest; k--) window[static_cast<size_t>(k)] = blank;
+            if (k >= 0 && !(k == 0 && m > 0)) window[static_cast<size_t>(k)] = blank;
+        }
+        window.back() = right;
+    }
+    OneRowPicture pic;
+    pic.cursor_col = -1;
+    int col = 0;
+    for (size_t i = 0; i < window.size(); i++) {
+        if (static_cast<int>(i) + m == cursor_index) pic.cursor_col = col;
+        if (window[i].hidden) continue;
+        pic.row += emulated_cell(window[i].text);
+        col++;
+    }
+    if (pic.cursor_col < 0) pic.cursor_col = col;
     return pic;
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "display/engine.h"
@@ -36,12 +37,14 @@ struct PropertyCase {
     int rows;
     int cols;
     bool scroll_mode;  // "horizontal-scroll-mode"
+    bool utf8;         // a UTF-8 locale and terminal, and UTF-8 text
 };
 
 std::string case_name(const PropertyCase &c)
 {
     std::ostringstream s;
-    s << term_label(c.term) << "_" << c.cols << "x" << c.rows << (c.scroll_mode ? "_hscroll" : "");
+    s << term_label(c.term) << "_" << c.cols << "x" << c.rows << (c.scroll_mode ? "_hscroll" : "")
+      << (c.utf8 ? "_utf8" : "");
     return s.str();
 }
 
@@ -69,12 +72,41 @@ struct Driver {
 
 Driver driver;
 
+// Characters of UTF-8 text the driver mixes in: two-byte letters, wide
+// ideographs and syllables, a wide pictograph, combining marks (which join
+// the character before them, or stand on a blank after a control
+// character or at the start), a zero-width space (which joins the cell
+// before it), and bytes that are not UTF-8: a lone continuation byte, a
+// byte that cannot begin a character, a sequence cut short, an overlong
+// form, an encoded surrogate, and a C1 control.
+const char *const kUtf8Pieces[] = {
+    "\xc3\xa9", "\xc3\xb1", "\xce\xbb", "\xd0\x96",                   // é ñ λ Ж
+    "\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e", "\xea\xb0\x80",  // 日 本 語 가
+    "\xef\xbc\xa1", "\xf0\x9f\x98\x80",                              // Ａ 😀
+    "\xcc\x81", "\xcc\x88", "\xcc\xa3",                               // combining marks
+    "\xe2\x80\x8b",                                                  // zero-width space
+    "\x80", "\xff", "\xe6\x97", "\xc0\xaf", "\xed\xa0\x80", "\xc2\x85",
+};
+
 // The bytes the driver inserts: mostly letters and spaces, sometimes tabs,
-// control characters, newlines and bytes from 128 up.
+// control characters, newlines and bytes from 128 up; in UTF-8 runs also
+// the characters above.
 std::string random_text(int length)
 {
     std::string s;
     for (int i = 0; i < length; i++) {
+        if (driver.pc->utf8 && driver.pick(3) == 0) {
+            int piece = driver.pick(static_cast<int>(sizeof kUtf8Pieces / sizeof kUtf8Pieces[0]));
+            // The emulator keeps a wrap pending after a carriage return when
+            // a wide character fills its row from the first column (the
+            // cursor did not move), which terminals do not: a screen of two
+            // columns gets no wide characters.
+            // (A sequence cut short, followed by a continuation byte, makes
+            // a wide character too.)
+            if (driver.pc->cols <= 2 && ((piece >= 4 && piece <= 9) || piece == 16)) piece = driver.pick(4);
+            s += kUtf8Pieces[piece];
+            continue;
+        }
         int k = driver.pick(100);
         if (k < 70)
             s += static_cast<char>('a' + driver.pick(26));
@@ -88,7 +120,14 @@ std::string random_text(int length)
             s += '\n';
         else if (k < 93)
             s += '\177';
-        else
+        else if (driver.pc->utf8) {
+            // Loose bytes from 128 up would make any character with their
+            // neighbours, some of which terminals measure differently;
+            // UTF-8 runs take their bytes that are not text from the pieces.
+            int piece = 14 + driver.pick(6);
+            if (driver.pc->cols <= 2 && piece == 16) piece = 15;
+            s += kUtf8Pieces[piece];
+        } else
             // C1 codes are controls to a terminal even when written as
             // themselves, so output-meta runs use printable high bytes.
             s += static_cast<char>(driver.output_meta_on ? 160 + driver.pick(96) : 128 + driver.pick(128));
@@ -109,8 +148,12 @@ std::string random_prompt(int cols)
     for (int i = 0; i < parts; i++) {
         if (driver.pick(2) == 0) p += runs[driver.pick(4)];
         int n = 1 + driver.pick(target);
-        for (int k = 0; k < n && width < target; k++, width++)
-            p += static_cast<char>(driver.pick(6) == 0 ? ' ' : 'a' + driver.pick(26));
+        for (int k = 0; k < n && width < target; k++, width++) {
+            if (driver.pc->utf8 && driver.pick(4) == 0)
+                p += kUtf8Pieces[driver.pick(cols <= 2 ? 4 : 10)];  // letters and wide characters
+            else
+                p += static_cast<char>(driver.pick(6) == 0 ? ' ' : 'a' + driver.pick(26));
+        }
     }
     int ending = driver.pick(8);
     if (ending < 3)
@@ -125,8 +168,9 @@ std::string random_prompt(int cols)
 // Visible columns of a host prompt line.
 int visible_width(const std::string &line)
 {
+    ModelLayout m = model_layout(line, false, "", false, true, 1 << 20);
     int width = 0;
-    for (auto b : model_prompt(line).bytes) width += !b.hidden;
+    for (auto &c : m.cells) width += !c.hidden;
     return width;
 }
 
@@ -135,20 +179,19 @@ bool multi_row_form()
     return !display_one_row_form;
 }
 
-// The model picture of the current state.
-std::vector<ImageByte> current_image(std::vector<int> *index_of)
+// The model of the current state.
+ModelLayout current_layout()
 {
     std::string prompt = driver.message ? driver.message_text : driver.prompt_line;
-    return model_image(false, model_prompt(prompt), std::string(qr_line_buffer, qr_end), output_meta != 0,
-                       multi_row_form(), index_of);
+    return model_layout(prompt, false, std::string(qr_line_buffer, qr_end), output_meta != 0, multi_row_form(),
+                        screen_width);
 }
 
 // Rows the line would take with the given buffer contents.
 int rows_needed(const std::string &line, const std::string &prompt)
 {
-    std::vector<int> index_of;
-    auto img = model_image(false, model_prompt(prompt), line, output_meta != 0, true, &index_of);
-    return static_cast<int>(layout_rows(img, index_of.back(), screen_width).rows.size());
+    ModelLayout m = model_layout(prompt, false, line, output_meta != 0, true, screen_width);
+    return static_cast<int>(layout_rows(m, m.index_of.back()).rows.size());
 }
 
 // Rows a line may grow beyond the screen's height.
@@ -172,6 +215,20 @@ std::string line_now()
     return std::string(qr_line_buffer, qr_end);
 }
 
+// Where an edit at byte at may cut the line: in UTF-8 runs only where a
+// run of bytes from 128 up begins, so that an edit never splices bytes of
+// two characters (or of bytes that are not text) into a new character,
+// which could be one that terminals measure differently from each other;
+// elsewhere anywhere.
+int cut_point(int at)
+{
+    if (!driver.pc->utf8) return at;
+    while (at > 0 && at < qr_end && static_cast<unsigned char>(qr_line_buffer[at]) >= 0x80 &&
+           static_cast<unsigned char>(qr_line_buffer[at - 1]) >= 0x80)
+        at--;
+    return at;
+}
+
 // One random edit, as a bound command would make it.
 int driver_command(int, int)
 {
@@ -179,6 +236,7 @@ int driver_command(int, int)
     int op = driver.pick(100);
     std::ostringstream what;
     if (op < 30) {
+        qr_point = cut_point(qr_point);
         std::string text = random_text(1 + driver.pick(op < 10 ? 40 : 4));
         std::string next = line;
         next.insert(qr_point, text);
@@ -186,7 +244,7 @@ int driver_command(int, int)
             qr_insert_text(text.c_str());
             what << "insert '" << visible(text) << "'";
         } else if (qr_end > 0) {
-            int from = driver.pick(qr_end);
+            int from = cut_point(driver.pick(qr_end));
             qr_delete_text(from, qr_end);
             if (qr_point > qr_end) qr_point = qr_end;
             what << "cut from " << from;
@@ -209,9 +267,11 @@ int driver_command(int, int)
         }
     } else if (op < 62) {
         if (qr_end > 0) {
-            int from = driver.pick(qr_end);
+            int from = cut_point(driver.pick(qr_end));
             int to = from + 1 + driver.pick(op < 55 ? 3 : 30);
             if (to > qr_end) to = qr_end;
+            to = cut_point(to);
+            if (to <= from) to = char_next(qr_line_buffer, qr_end, from);
             qr_delete_text(from, to);
             if (qr_point > qr_end) qr_point = qr_end;
             what << "delete " << from << ".." << to;
@@ -258,6 +318,7 @@ int driver_command(int, int)
         what << "kill whole line";
     } else {
         // Grow to near the limit, then shrink: lines that wrap and unwrap.
+        qr_point = cut_point(qr_point);
         std::string text = random_text(10 + driver.pick(60));
         std::string next = line;
         next.insert(qr_point, text);
@@ -281,9 +342,8 @@ int driver_command(int, int)
 // rows.  Every other screen row is blank, except the head above the line.
 void check_rows(Session &s)
 {
-    std::vector<int> index_of;
-    auto img = current_image(&index_of);
-    RowsPicture pic = layout_rows(img, index_of[qr_point], screen_width);
+    ModelLayout m = current_layout();
+    RowsPicture pic = layout_rows(m, m.index_of[static_cast<size_t>(qr_point)]);
     int height = s.screen().rows();
     int count = static_cast<int>(pic.rows.size());
     if (count + driver.head_lines > height) driver.ever_tall = true;
@@ -321,50 +381,21 @@ void check_rows(Session &s)
 }
 
 // Checks the one-row picture: the window of the image that starts at the
-// engine's margin, with its scroll marks, and the cursor inside it.
+// engine's margin, with its scroll marks, and the cursor inside it.  A wide
+// character cut by an edge or a mark shows as blanks.
 void check_one_row(Session &s, int top)
 {
-    std::vector<int> index_of;
-    auto img = current_image(&index_of);
-    int p = index_of[qr_point];
+    ModelLayout model = current_layout();
+    int p = model.index_of[static_cast<size_t>(qr_point)];
     int m = display_scroll_margin();
     ASSERT_GE(m, 0);
     ASSERT_LE(m, p);
-    std::vector<ImageByte> window;
-    int hidden = 0;
-    if (m == 0) {
-        int cols = 0;
-        for (size_t i = 0; i < img.size() && cols < screen_width; i++) {
-            window.push_back(img[i]);
-            if (img[i].hidden)
-                hidden++;
-            else
-                cols++;
-        }
-        // Hidden bytes right after a full row still belong to it.
-        for (size_t i = window.size(); i < img.size() && img[i].hidden; i++) {
-            window.push_back(img[i]);
-            hidden++;
-        }
-    } else {
-        for (int i = m; i < static_cast<int>(img.size()) && i < m + screen_width; i++) window.push_back(img[i]);
-    }
-    std::string want;
-    int cursor = -1;
-    for (size_t i = 0; i < window.size(); i++) {
-        if (static_cast<int>(i) + m == p) cursor = static_cast<int>(want.size());
-        if (window[i].hidden) continue;
-        want += window[i].c;
-    }
-    if (cursor < 0) cursor = static_cast<int>(want.size());
-    if (m > 0 && !want.empty()) want[0] = '<';
-    int right_edge = m + screen_width + (m == 0 ? hidden : 0);
-    if (right_edge < static_cast<int>(img.size()) && !want.empty()) want[want.size() - 1] = '>';
-    ASSERT_EQ(visible(s.row(top)), visible(rtrim(want))) << "margin " << m;
+    OneRowPicture want = one_row_window(model, m, p, screen_width);
+    ASSERT_EQ(visible(s.row(top)), visible(rtrim(want.row))) << "margin " << m;
     for (int r = top + 1; r < s.screen().rows(); r++) ASSERT_EQ(s.row(r), "") << "screen row " << r;
     ASSERT_EQ(s.cursor_row(), top);
-    ASSERT_EQ(s.cursor_col(), cursor) << "margin " << m;
-    ASSERT_LT(cursor, screen_width + 1);
+    ASSERT_EQ(s.cursor_col(), want.cursor_col) << "margin " << m;
+    ASSERT_LT(want.cursor_col, screen_width + 1);
 }
 
 class DisplayProperty : public ::testing::TestWithParam<PropertyCase> {};
@@ -379,7 +410,7 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
     driver.pc = &pc;
 
     horizontal_scroll_mode = pc.scroll_mode;
-    Session s(session_options(pc.term, pc.rows, pc.cols));
+    Session s(pc.utf8 ? utf8_options(pc.term, pc.rows, pc.cols) : session_options(pc.term, pc.rows, pc.cols));
     emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
     emacs_standard_keymap[0x1d].target.function = driver_command;
     emacs_standard_keymap[0x1c].kind = BIND_FUNCTION;
@@ -391,10 +422,15 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
 
     // Prompts: plain, empty, coloured, several lines, one wider than small
     // screens, and generated ones with hidden runs anywhere.
-    const std::vector<std::string> prompts = {
+    std::vector<std::string> prompts = {
         "$ ", "", "\001\033[1;32m\002>\001\033[0m\002 ", "\001\033[7m\002", "top line\nnext> ",
         "a-rather-long-prompt-text: ", "\001\033[4m\002tag\001\033[0m\002:",
     };
+    if (pc.utf8 && pc.cols > 2) {
+        // Wide characters and a mark in the prompt, plain and coloured.
+        prompts.push_back("\xe6\x97\xa5\xe6\x9c\xac> ");
+        prompts.push_back("\001\033[1m\002caf\x65\xcc\x81\001\033[0m\002\xe8\xaa\x9e: ");
+    }
 
     int lines = 1 + steps / 40;
     for (int seed = first_seed; seed < first_seed + seeds; seed++) {
@@ -459,9 +495,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             ASSERT_EQ(s.cursor_col(), 0) << "after accepting '" << visible(r.line) << "'";
             int below = driver.head_lines + 1;
             if (multi_row_form()) {
-                std::vector<int> index_of;
-                auto img = model_image(false, model_prompt(accepted_prompt), r.line, output_meta != 0, true, &index_of);
-                RowsPicture pic = layout_rows(img, index_of.back(), screen_width);
+                ModelLayout m = model_layout(accepted_prompt, false, r.line, output_meta != 0, true, screen_width);
+                RowsPicture pic = layout_rows(m, m.index_of.back());
                 int rows = static_cast<int>(pic.rows.size());
                 if (rows > 1 && pic.rows.back().empty()) rows--;
                 below = driver.first_row + rows;
@@ -481,11 +516,14 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
 std::vector<PropertyCase> property_cases()
 {
     std::vector<PropertyCase> cases;
-    const Term terms[] = {Term::Full, Term::NoInsDel, Term::NoClearEol, Term::NoUp, Term::AmNoXn, Term::RightNoCol};
+    const Term terms[] = {Term::Full,  Term::NoInsDel,   Term::NoClearEol, Term::NoUp,
+                          Term::AmNoXn, Term::RightNoCol, Term::InsertMode};
     const int sizes[][2] = {{24, 80}, {6, 20}, {4, 7}, {3, 2}};
-    for (Term t : terms)
-        for (auto &size : sizes) cases.push_back({t, size[0], size[1], false});
-    for (auto &size : sizes) cases.push_back({Term::Full, size[0], size[1], true});
+    for (bool utf8 : {false, true}) {
+        for (Term t : terms)
+            for (auto &size : sizes) cases.push_back({t, size[0], size[1], false, utf8});
+        for (auto &size : sizes) cases.push_back({Term::Full, size[0], size[1], true, utf8});
+    }
     return cases;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "display/display.h"
 #include "terminal/terminal.h"
 
@@ -261,6 +262,16 @@ TEST(Message, LongMessageIsCutToTheBuffer)
     EXPECT_EQ(active_prompt, message_buffer);
     qr_message("(arg: %d) ", 4);
     EXPECT_STREQ(message_buffer, "(arg: 4) ");
+    // In UTF-8 the cut falls between characters: 63 two-byte characters
+    // fit, and the first byte of the 64th is left out.
+    utf8_mode = 1;
+    std::string accents;
+    for (int i = 0; i < 100; i++) accents += "\xc3\xa9";
+    qr_message("%s", accents.c_str());
+    EXPECT_EQ(std::string(message_buffer), accents.substr(0, 126));
+    qr_message("a%s", accents.c_str());
+    EXPECT_EQ(std::string(message_buffer), "a" + accents.substr(0, 126));
+    utf8_mode = 0;
     terminal_echo = 1;
 }
 

@@ -103,6 +103,7 @@ struct Screen::Impl {
     int cols = 0;
     bool onlcr = false;
     bool utf8 = false;
+    std::string pending;  // the start of a UTF-8 character still being written
 };
 
 Screen::Screen(int rows, int cols) : impl_(new Impl)
@@ -118,6 +119,19 @@ Screen::Screen(int rows, int cols) : impl_(new Impl)
 Screen::~Screen()
 {
     vterm_free(impl_->vt);
+}
+
+// The number of bytes at the end of text[0..end) that begin a UTF-8
+// character whose later bytes are not there yet (0 when none).
+static size_t utf8_incomplete_tail(const std::string &text, size_t end)
+{
+    for (size_t back = 1; back <= 3 && back <= end; back++) {
+        unsigned char c = static_cast<unsigned char>(text[end - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a later byte: look further back
+        int want = char_sequence_length(c);
+        return want > static_cast<int>(back) ? back : 0;
+    }
+    return 0;
 }
 
 void Screen::feed(const std::string &bytes)
@@ -139,9 +153,22 @@ void Screen::feed(const std::string &bytes)
         }
     }
     // Small pieces: the emulator copes badly with one very large write.
-    for (size_t at = 0; at < converted.size(); at += 4096) {
+    // It also decodes each write on its own, so on a UTF-8 screen a piece
+    // never ends inside a character, and a character cut at the end of
+    // what was fed waits for the rest.
+    if (impl_->utf8) {
+        converted = impl_->pending + converted;
+        impl_->pending.clear();
+        size_t keep = utf8_incomplete_tail(converted, converted.size());
+        impl_->pending = converted.substr(converted.size() - keep);
+        converted.resize(converted.size() - keep);
+    }
+    for (size_t at = 0; at < converted.size();) {
         size_t n = converted.size() - at < 4096 ? converted.size() - at : 4096;
+        if (impl_->utf8 && at + n < converted.size()) n -= utf8_incomplete_tail(converted, at + n) ;
+        if (n == 0) n = converted.size() - at < 4096 ? converted.size() - at : 4096;
         vterm_input_write(impl_->vt, converted.data() + at, n);
+        at += n;
     }
 }
 
@@ -184,6 +211,21 @@ std::string Screen::row(int r) const
         if (!vterm_screen_get_cell(impl_->screen, pos, &cell)) break;
         uint32_t ch = cell.chars[0];
         if (cell.width == 0) continue;
+        if (impl_->utf8) {
+            // A UTF-8 terminal: each cell's characters (a base and the marks
+            // joined to it) in UTF-8; the second column of a wide character
+            // holds none of its own.
+            if (ch == static_cast<uint32_t>(-1)) continue;
+            if (ch == 0) {
+                out += ' ';
+                continue;
+            }
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; i++) {
+                char bytes[4];
+                out.append(bytes, static_cast<size_t>(char_encode(static_cast<int>(cell.chars[i]), bytes)));
+            }
+            continue;
+        }
         if (ch == 0) {
             out += ' ';
         } else if (ch < 256) {
@@ -196,6 +238,25 @@ std::string Screen::row(int r) const
     }
     size_t end = out.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : out.substr(0, end + 1);
+}
+
+std::string Screen::cell(int r, int c) const
+{
+    std::string out;
+    VTermScreenCell cell;
+    VTermPos pos = {r, c};
+    if (r < 0 || r >= impl_->rows || c < 0 || c >= impl_->cols || !vterm_screen_get_cell(impl_->screen, pos, &cell))
+        return out;
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) return out;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; i++) {
+        if (impl_->utf8) {
+            char bytes[4];
+            out.append(bytes, static_cast<size_t>(char_encode(static_cast<int>(cell.chars[i]), bytes)));
+        } else {
+            out += static_cast<char>(cell.chars[i] < 256 ? cell.chars[i] : '?');
+        }
+    }
+    return out;
 }
 
 std::string Screen::text() const

@@ -62,8 +62,13 @@ public:
     void resize(int rows, int cols);
     int rows() const;
     int cols() const;
-    // The text of a row with trailing blanks removed.
+    // The text of a row with trailing blanks removed.  On a UTF-8 screen it
+    // is UTF-8: each character once (a wide one's second column adds
+    // nothing), with the marks joined to it.
     std::string row(int r) const;
+    // The characters of one cell as the row shows them: "" for a blank
+    // cell and for the second column of a wide character.
+    std::string cell(int r, int c) const;
     // All rows joined by '\n', trailing empty rows removed.
     std::string text() const;
     int cursor_row() const;
