@@ -562,6 +562,13 @@ static void menu_reset(void)
     menu_count = 0;
 }
 
+void completion_forget(void)
+{
+    completion_release_held();
+    completion_drop_kept();
+    menu_reset();
+}
+
 int cmd_menu_complete(int count, int key)
 {
     (void)key;

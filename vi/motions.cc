@@ -24,6 +24,14 @@ static int char_search_current = 0;
 static char char_search_redo_target[4];
 static int char_search_redo_length = 0;
 
+void vi_forget_char_search(void)
+{
+    char_search_target_length = 0;
+    char_search_direction = 0;
+    char_search_current = 0;
+    char_search_redo_length = 0;
+}
+
 // Vi words are letters and digits of every script, and underscores.
 int vi_word_at(int i)
 {

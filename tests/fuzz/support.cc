@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bind/bind.h"
+#include "complete/complete.h"
 #include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
@@ -39,6 +40,7 @@ struct saved_state {
     int bell_style;
     char *comment_begin;  // owned copy, or null
     int completion_query_items;
+    qr_completion_generator completion_generator;
     int editing_mode;
     qr_keymap keymap;
     int utf8_mode;
@@ -114,6 +116,7 @@ void remember_state(void)
     saved.bell_style = bell_style;
     saved.comment_begin = comment_begin != nullptr ? strdup(comment_begin) : nullptr;
     saved.completion_query_items = qr_completion_query_items;
+    saved.completion_generator = qr_completion_entry_function;
     saved.editing_mode = editing_mode;
     saved.keymap = current_keymap;
     saved.utf8_mode = utf8_mode;
@@ -128,6 +131,38 @@ void restore_variables(void)
     free(comment_begin);
     comment_begin = saved.comment_begin != nullptr ? xstrdup(saved.comment_begin) : nullptr;
     qr_completion_query_items = saved.completion_query_items;
+    qr_completion_entry_function = saved.completion_generator;
+}
+
+// Empties the type-ahead ring and moves both of its ends back to the first
+// slot.  Where the ring's ends stand decides whether a run of keys wraps
+// past the last slot, and so which paths its code takes: left where the
+// last input put them, they would make an input's path depend on how many
+// keys the inputs before it read.  qr_stuff_char returns the new end, so a
+// key put in and taken out again steps both ends on by one slot.
+void reset_type_ahead(void)
+{
+    int key;
+    while (type_ahead_pop(&key)) {
+    }
+    while (qr_stuff_char('x') != 0) type_ahead_pop(&key);
+    type_ahead_pop(&key);
+}
+
+// The words completion offers unless a target chooses its own generator:
+// without one, completion lists the current directory, which the fuzzer
+// fills with its own files as it runs.
+char *fixed_word_generator(const char *text, int state)
+{
+    static const char *const words[] = {"alpha", "alphabet", "a b", "caf\xc3\xa9", "x\"y", nullptr};
+    static int next;
+    if (state == 0) next = 0;
+    size_t length = strlen(text);
+    while (words[next] != nullptr) {
+        const char *word = words[next++];
+        if (strncmp(word, text, length) == 0) return xstrdup(word);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -147,6 +182,10 @@ void fuzz_set_up(const char *terminal, int columns, int lines, void (*set_up)(vo
     qr_instream = fopen("/dev/null", "r");
     if (qr_outstream == nullptr || qr_instream == nullptr) abort();
     qr_initialize();
+    // The display allocates its images at its first redisplay: made here,
+    // so that no input is the first to draw and takes paths no other can.
+    qr_redisplay_function();
+    qr_completion_entry_function = fixed_word_generator;
     if (set_up != nullptr) set_up();
     remember_state();
 }
@@ -172,15 +211,15 @@ void fuzz_reset_editor(void)
     previous_command = nullptr;
     last_command_was_kill = 0;
     qr_pending_input = 0;
-    int key;
-    while (type_ahead_pop(&key)) {
-    }
+    reset_type_ahead();
     // Nothing counted as shown: a completion listing or a redisplay of the
     // last input would otherwise be what the next one's display compares
-    // with.
-    qr_clear_message();
+    // with.  No redisplay here (this also puts the prompt back in place of
+    // a message): the reset would draw the last input's line, by paths
+    // that depend on it.
     display_set_suggestion(nullptr, 0);
     qr_reset_line_state();
+    screen_is_current = 0;
 
     restore_keymaps();
     restore_variables();
@@ -189,6 +228,8 @@ void fuzz_reset_editor(void)
     utf8_mode = saved.utf8_mode;
     vi_reset_redo();
     vi_reset_marks();
+    vi_forget_char_search();
+    completion_forget();
     free(repeat_text);
     repeat_text = nullptr;
     repeat_text_size = 0;
