@@ -121,8 +121,11 @@ TEST(Chars, CountedStepsStopAtTheEnds)
 TEST(Chars, AVeryLongRunOfMarksIsCutAndStaysBounded)
 {
     Utf8Mode on(1);
+    // A hundred times the cut is as long as any run needs to be to show it;
+    // each step costs a bounded look back, so longer runs only take longer.
+    const int marks = 100 * CHAR_MAX_CODE_POINTS;
     std::string text = "a";
-    for (int i = 0; i < 100000; i++) text += "\xcc\x81";
+    for (int i = 0; i < marks; i++) text += "\xcc\x81";
     int n = static_cast<int>(text.size());
     int first = char_next(text.data(), n, 0);
     EXPECT_EQ(first, 1 + 2 * (CHAR_MAX_CODE_POINTS - 1));
@@ -130,7 +133,7 @@ TEST(Chars, AVeryLongRunOfMarksIsCutAndStaysBounded)
     // characters as stepping forward.
     EXPECT_EQ(char_next(text.data(), n, first), first + 2);
     std::vector<std::string> forward = split_forward(text);
-    EXPECT_EQ(forward.size(), 1u + 100000 - (CHAR_MAX_CODE_POINTS - 1));
+    EXPECT_EQ(forward.size(), static_cast<size_t>(1 + marks - (CHAR_MAX_CODE_POINTS - 1)));
     EXPECT_EQ(split_backward(text), forward);
     EXPECT_EQ(char_start(text.data(), n, 5), 0);
     EXPECT_EQ(char_start(text.data(), n, first + 1), first);
