@@ -17,11 +17,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <string>
+#include <vector>
 
 #include "bind/bind.h"
 #include "complete/complete.h"
 #include "core/core.h"
+#include "keymaps/commands.h"
+#include "keymaps/funmap.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -99,6 +104,45 @@ void BM_TabToCommonPrefix100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TabToCommonPrefix100k)->Unit(benchmark::kMillisecond);
+
+// The floor for a completion over the directory: its entries read, the
+// names that match copied, and the copies sorted, nothing more.
+void BM_ReadAndSortFloor100k(benchmark::State &state)
+{
+    set_up_library();
+    make_big_directory();
+    for (auto _ : state) {
+        DIR *dir = opendir(".");
+        std::vector<char *> names;
+        while (struct dirent *entry = readdir(dir))
+            if (strncmp(entry->d_name, "file_0", 6) == 0) names.push_back(strdup(entry->d_name));
+        closedir(dir);
+        qsort(names.data(), names.size(), sizeof(char *), compare_string_pointers);
+        benchmark::DoNotOptimize(names.data());
+        for (char *name : names) free(name);
+    }
+}
+BENCHMARK(BM_ReadAndSortFloor100k)->Unit(benchmark::kMillisecond);
+
+// Tab twice on a word that is already the common prefix of 100,000 names:
+// the first press finds nothing to add, the second lists (up to the
+// question, answered no).  Within 1.5 times the floor above: the second
+// press reuses what the first one found and sorted.
+void BM_TabTabToTheListing100k(benchmark::State &state)
+{
+    set_up_library();
+    make_big_directory();
+    for (auto _ : state) {
+        set_line("cat file_0");
+        previous_command = nullptr;
+        cmd_complete(1, '\t');
+        previous_command = cmd_complete;
+        cmd_complete(1, '\t');
+        previous_command = nullptr;
+    }
+    if (strcmp(qr_line_buffer, "cat file_0") != 0) state.SkipWithError("the line changed");
+}
+BENCHMARK(BM_TabTabToTheListing100k)->Unit(benchmark::kMillisecond);
 
 void BM_ListingQuestion100k(benchmark::State &state)
 {

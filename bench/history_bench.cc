@@ -112,6 +112,29 @@ void BM_ReadHistory(benchmark::State &state)
 }
 BENCHMARK(BM_ReadHistory)->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// The floor for writing: the million lines already in one block, written
+// to a new file with a single call, synced and renamed into place, nothing
+// more.  write_history must stay within twice its time.
+void BM_FileWriteFloor(benchmark::State &state)
+{
+    const std::string out = million_line_file() + ".out";
+    const std::string temp = out + ".floor";
+    std::string image;
+    char line[64];
+    for (int i = 0; i < lines_per_run; i++) {
+        snprintf(line, sizeof line, "command number %d --with some arguments\n", i);
+        image += line;
+    }
+    for (auto _ : state) {
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || write(fd, image.data(), image.size()) != static_cast<ssize_t>(image.size()) || fsync(fd) != 0 ||
+            close(fd) != 0 || rename(temp.c_str(), out.c_str()) != 0)
+            state.SkipWithError("the plain write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * lines_per_run);
+}
+BENCHMARK(BM_FileWriteFloor)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // write_history of a million entries (a complete new file, synced and
 // renamed into place).
 void BM_WriteHistory(benchmark::State &state)
@@ -150,6 +173,25 @@ void BM_HistoryExpand(benchmark::State &state)
     reset_history();
 }
 BENCHMARK(BM_HistoryExpand)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// "!#" with a word designator names words of the line typed so far: a line
+// of n such references must cost time in proportion to n, not n squared.
+// The argument is n; the complexity fit at the end says which it is.
+void BM_ExpandLineSoFarWords(benchmark::State &state)
+{
+    reset_history();
+    std::string line = "x";
+    for (int64_t i = 0; i < state.range(0); i++) line += i % 2 == 0 ? " !#:0" : " !#:$";
+    for (auto _ : state) {
+        char *output = nullptr;
+        int code = history_expand(line.c_str(), &output);
+        if (code != 1) state.SkipWithError(output);
+        free(output);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ExpandLineSoFarWords)->RangeMultiplier(4)->Range(625, 40000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Appends a million lines; the argument is the limit, 0 for none.
 void BM_AddHistory(benchmark::State &state)

@@ -21,12 +21,34 @@ namespace {
 
 const int kEntries = 1000000;
 
+void start_library();
+
 // Starts the library writing to a scratch file, with the bell off, over a
-// history of a million typical lines whose oldest alone holds a '#'.
-void prepare()
+// history of entries typical lines (a million unless asked otherwise)
+// whose oldest alone holds a '#'.
+void prepare(int entries = kEntries)
 {
-    static bool done = false;
-    if (done) return;
+    static bool started = false;
+    static int made = 0;
+    if (made == entries) return;
+    if (!started) {
+        start_library();
+        started = true;
+    }
+    clear_history();
+    add_history("oldest entry # marked");
+    char line[64];
+    for (int i = 1; i < entries; i++) {
+        snprintf(line, sizeof line, "command number %d --with some arguments", i);
+        add_history(line);
+    }
+    using_history();
+    made = entries;
+}
+
+// The library on a scratch file, with the bell off.
+void start_library()
+{
     setenv("TERM", "xterm", 1);
     setenv("COLUMNS", "80", 1);
     setenv("LINES", "24", 1);
@@ -38,16 +60,6 @@ void prepare()
     qr_prompt = prompt;
     qr_expand_prompt(qr_prompt);
     bell_style = 0;
-
-    clear_history();
-    add_history("oldest entry # marked");
-    char line[64];
-    for (int i = 1; i < kEntries; i++) {
-        snprintf(line, sizeof line, "command number %d --with some arguments", i);
-        add_history(line);
-    }
-    using_history();
-    done = true;
 }
 
 // Puts a search back to where it began, without rebuilding its line list.
@@ -58,7 +70,8 @@ void restart(isearch_state *s)
     s->failed_after_append = 0;
     s->direction = -1;
     s->index = s->start_index;
-    s->text = s->lines[s->start_index];
+    s->failed = 0;
+    s->text = isearch_line(s, s->start_index);
     s->text_length = static_cast<int>(strlen(s->text));
     s->match = 0;
     s->last_found_index = s->start_index;
@@ -105,11 +118,41 @@ void BM_IsearchStart(benchmark::State &state)
     for (auto _ : state) {
         isearch_state s;
         isearch_begin(&s, -1);
-        benchmark::DoNotOptimize(s.lines);
+        benchmark::DoNotOptimize(s.typed_line);
         isearch_release(&s);
     }
 }
 BENCHMARK(BM_IsearchStart)->Unit(benchmark::kMillisecond);
+
+// The first key of a search over 100,000 entries, from the start of the
+// search to the key's result, when the key finds nothing (every entry is
+// read once).  It must stay within twice the floor below.
+void BM_FirstSearchKeyOver100k(benchmark::State &state)
+{
+    prepare(100000);
+    for (auto _ : state) {
+        isearch_state s;
+        isearch_begin(&s, -1);
+        isearch_handle_key(&s, 'Z');
+        benchmark::DoNotOptimize(s.index);
+        isearch_release(&s);
+    }
+    state.counters["entries"] = history_length;
+}
+BENCHMARK(BM_FirstSearchKeyOver100k)->Unit(benchmark::kMillisecond);
+
+// The floor: a loop that only reads every entry of the same list once.
+void BM_ReadEveryEntryOf100k(benchmark::State &state)
+{
+    prepare(100000);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (history_entry **entry = history_list(); *entry != nullptr; entry++) bytes += strlen((*entry)->line);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["entries"] = history_length;
+}
+BENCHMARK(BM_ReadEveryEntryOf100k)->Unit(benchmark::kMillisecond);
 
 void BM_PrefixSearchFindingNothing(benchmark::State &state)
 {

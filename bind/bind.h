@@ -32,7 +32,12 @@ extern const keymap_name keymap_names[];
 // sequence is already bound to something other than do-lowercase-version.
 void bind_if_unbound(const char *keyseq, command_fn function);
 
-// A newly allocated printable form of one key (0..255), at most 7 bytes.
+// Translates the escape notation as qr_translate_keyseq does and sets
+// numeric[i] (room for the text's length) to 1 for each byte written as an
+// octal or hexadecimal escape, which names an eight-bit key itself.
+int keyseq_translate_marking(const char *seq, char *out, unsigned char *numeric, int *len);
+// A newly allocated printable form of one key (0..255), at most 7 bytes;
+// keys from 128 up in octal.
 char *key_to_text(int key);
 // A newly allocated printable form of a raw macro string.
 char *macro_to_text(const char *macro);

@@ -90,18 +90,21 @@ int qr_generic_bind(int kind, const char *keyseq, void *target, qr_keymap map)
 
     size_t text_length = strlen(keyseq);
     char *keys = static_cast<char *>(xmalloc(text_length * 2 + 1));
+    unsigned char *numeric = static_cast<unsigned char *>(xmalloc(text_length * 2 + 1));
     int length = 0;
-    qr_translate_keyseq(keyseq, keys, &length);
+    keyseq_translate_marking(keyseq, keys, numeric, &length);
     // A lone backslash translates to nothing: there is no key to bind.
     if (length == 0) {
         free(keys);
+        free(numeric);
         if (kind == BIND_MACRO) free(target);
         return -1;
     }
 
     for (int i = 0; i < length; i++) {
         int c = static_cast<unsigned char>(keys[i]);
-        if (convert_meta && c >= 128) {
+        // An eight-bit key written as a number is that key itself.
+        if (convert_meta && c >= 128 && !numeric[i]) {
             c -= 128;
             qr_keymap escape_map = bind_prefix_of(&map[ESC_KEY]);
             if (escape_map != nullptr) map = escape_map;
@@ -117,6 +120,7 @@ int qr_generic_bind(int kind, const char *keyseq, void *target, qr_keymap map)
     }
     // After the last byte the keymap in hand holds the final slot.
     free(keys);
+    free(numeric);
     return 0;
 }
 

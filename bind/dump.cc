@@ -69,10 +69,15 @@ static void dump_prefix_key_text(int key, char *text)
             snprintf(text, 8, "\\C-%c", shown);
     } else if (key == DEL_KEY) {
         strcpy(text, "\\C-?");
-    } else if (key >= 128 && key < 160) {
-        // Written in octal, as key_to_text does, so that a listing never
-        // sends the terminal one of these control codes.
-        snprintf(text, 8, "\\%03o", key);
+    } else if (key >= 128) {
+        // Written in octal, as key_to_text does: the listing never sends the
+        // terminal a control code, and the text reads back as this key
+        // whatever convert-meta says.
+        text[0] = '\\';
+        text[1] = static_cast<char>('0' + ((key >> 6) & 3));
+        text[2] = static_cast<char>('0' + ((key >> 3) & 7));
+        text[3] = static_cast<char>('0' + (key & 7));
+        text[4] = '\0';
     } else if (key == '\\' || key == '"') {
         text[0] = '\\';
         text[1] = static_cast<char>(key);

@@ -7,6 +7,7 @@
 
 extern int completion_ignore_case;
 extern int convert_meta;
+extern int enable_bracketed_paste;
 extern int enable_keypad;
 extern int expand_tilde;
 extern int history_suggestions;  // show the newest matching history line after the line

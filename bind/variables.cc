@@ -6,13 +6,18 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "keymaps/commands.h"
+#include "terminal/terminal.h"
 
 // ---- The settings, with their defaults --------------------------------------
 
 int completion_ignore_case = 0;
 int convert_meta = 1;
+// The terminal's bracketed-paste mode while a line is edited (see
+// terminal/paste.cc); on unless the init file turns it off.
+int enable_bracketed_paste = 1;
 int enable_keypad = 0;
 int expand_tilde = 0;
 int history_suggestions = 0;
@@ -31,7 +36,9 @@ const boolean_variable boolean_variables[] = {
     {"completion-ignore-case", &completion_ignore_case},
     {"convert-meta", &convert_meta},
     {"disable-completion", &qr_inhibit_completion},
+    {"enable-bracketed-paste", &enable_bracketed_paste},
     {"enable-keypad", &enable_keypad},
+    {"enable-utf8", &utf8_mode},
     {"expand-tilde", &expand_tilde},
     {"history-suggestions", &history_suggestions},
     {"horizontal-scroll-mode", &horizontal_scroll_mode},
@@ -137,7 +144,11 @@ int qr_variable_bind(const char *name, const char *value)
 
     for (const boolean_variable *entry = boolean_variables; entry->name != nullptr; entry++) {
         if (compare_nocase(name, entry->name) == 0) {
+            int was = *entry->setting;
             *entry->setting = value[0] == '\0' || compare_nocase(value, "on") == 0 || strcmp(value, "1") == 0;
+            // Turning UTF-8 on brings the eight-bit settings its text needs,
+            // as a UTF-8 locale does; lines after it may still change them.
+            if (entry->setting == &utf8_mode && utf8_mode && !was) utf8_mode_defaults();
             return 0;
         }
     }
@@ -229,6 +240,29 @@ static int parse_key_word(const char *word)
     return code;
 }
 
+// The command a binding line names.  A name that names none still gives
+// the key nothing, as the line asks, but is reported like any other bad
+// line, so that a misspelt name does not silently take a key away.  The
+// name is shown in the key notation, so that no byte of it reaches the
+// terminal as a control.
+static command_fn parse_named_command(const char *name)
+{
+    command_fn function = qr_named_function(name);
+    if (function == nullptr && name[0] != '\0') {
+        char *shown = macro_to_text(name);
+        static const char lead[] = "unknown command `";
+        size_t length = strlen(shown);
+        char *message = static_cast<char *>(xmalloc(sizeof lead - 1 + length + 2));
+        memcpy(message, lead, sizeof lead - 1);
+        memcpy(message + sizeof lead - 1, shown, length);
+        memcpy(message + sizeof lead - 1 + length, "'", 2);
+        init_file_error(message);
+        free(message);
+        free(shown);
+    }
+    return function;
+}
+
 int qr_parse_and_bind(char *line)
 {
     if (line == nullptr) return 0;
@@ -298,7 +332,7 @@ int qr_parse_and_bind(char *line)
         if (quoted_target)
             qr_macro_bind(sequence, target + 1, current_keymap);
         else
-            qr_set_key(sequence, qr_named_function(target), current_keymap);
+            qr_set_key(sequence, parse_named_command(target), current_keymap);
         return 0;
     }
 
@@ -312,6 +346,6 @@ int qr_parse_and_bind(char *line)
     else if (compare_nocase(target, "prefix-meta") == 0)
         qr_generic_bind(BIND_KEYMAP, sequence, emacs_meta_keymap, current_keymap);
     else
-        qr_bind_key(code, qr_named_function(target));
+        qr_bind_key(code, parse_named_command(target));
     return 0;
 }

@@ -20,6 +20,13 @@ extern int last_completion_changed_line;
 // or 1 for a code it does not know.  The vi commands call it too.
 extern "C" int qr_complete_internal(int what_to_do);
 
+// Drops what completion keeps from one press to the next: the matches kept
+// for the listing a second press asks for, what a listing cut short still
+// holds, and menu completion's candidates.  Each serves only the next press
+// of its command on the same line, so none of it is of use once a line is
+// over; this is for a caller that must start from nothing.
+void completion_forget(void);
+
 // Moves qr_point to the start of the word before it; passes back the quote
 // flags and the delimiter and returns the quote still open at the end (0).
 int locate_completion_word(int *quote_flags, int *delimiter);

@@ -1,6 +1,7 @@
 // The completion engine: finding the word before the point, collecting and
 // filtering its matches, quoting them so the host's own parser reads back
 // the same name, and the four completion commands.
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -35,6 +36,25 @@ const char *first_char_in_set(const char *text, const char *set)
     for (; *text != '\0'; text++)
         if (in_set(*text, set)) return text;
     return nullptr;
+}
+
+// The quote still open at the end of text[0..length), by the rules that
+// locate the word: a backslash takes the character after it, and a quote
+// character opens a stretch that the same character closes.  0 for none.
+static int quote_open_in(const char *text, int length)
+{
+    int open = 0;
+    for (int i = 0; i < length; i++) {
+        int c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            i++;
+        } else if (open != 0) {
+            if (c == open) open = 0;
+        } else if (in_set(c, qr_completer_quote_characters)) {
+            open = c;
+        }
+    }
+    return open;
 }
 
 // ---- Locating the word -------------------------------------------------------------
@@ -149,19 +169,54 @@ static int needs_escape_in_double_quotes(int c)
     return c == '"' || c == '\\' || c == '$' || c == '`';
 }
 
+// Whether c is the history expansion character, which history_expand would
+// act on inside a quoted stretch too (inside single quotes unless
+// history_quotes_inhibit_expansion is set).
+static int is_expansion_char_in(int c, int quote)
+{
+    if (history_expansion_char == 0 || c != static_cast<unsigned char>(history_expansion_char)) return 0;
+    return quote == '"' || (quote == '\'' && !history_quotes_inhibit_expansion);
+}
+
+// Whether c cannot stand as it is inside a stretch quoted with quote.
+static int needs_escape_in(int c, int quote)
+{
+    if (is_expansion_char_in(c, quote)) return 1;
+    if (quote == '"') return needs_escape_in_double_quotes(c);
+    return quote == '\'' && c == '\'';
+}
+
 // The text written so that it stays inside the quote: inside double quotes
 // a backslash before what they would interpret, inside single quotes each
-// single quote as '\'' (close, escaped quote, open again).  Any other quote
-// character leaves the text as it is.
+// single quote as '\'' (close, escaped quote, open again).  The history
+// expansion character is written outside the quotes with a backslash
+// (close, \!, open again), which a shell reads as the character itself and
+// history_expand leaves alone.  Any other quote character leaves the text
+// as it is.
 static char *escape_for_quote(const char *text, int quote, int with_opening_quote)
 {
     size_t n = strlen(text);
     char *out = static_cast<char *>(xmalloc(n * 4 + 2));
     size_t k = 0;
-    if (with_opening_quote) out[k++] = static_cast<char>(quote);
+    // Where the quoted stretch now being written began: an opening quote of
+    // our own at a stretch still empty is dropped rather than closed.
+    size_t stretch = SIZE_MAX;
+    if (with_opening_quote) {
+        out[k++] = static_cast<char>(quote);
+        stretch = k;
+    }
     for (size_t i = 0; i < n; i++) {
         int c = static_cast<unsigned char>(text[i]);
-        if (quote == '"' && needs_escape_in_double_quotes(c)) {
+        if (is_expansion_char_in(c, quote)) {
+            if (stretch == k)
+                k--;  // nothing quoted yet: no empty pair
+            else
+                out[k++] = static_cast<char>(quote);
+            out[k++] = '\\';
+            out[k++] = static_cast<char>(c);
+            out[k++] = static_cast<char>(quote);
+            stretch = k;
+        } else if (quote == '"' && needs_escape_in_double_quotes(c)) {
             out[k++] = '\\';
             out[k++] = static_cast<char>(c);
         } else if (quote == '\'' && c == '\'') {
@@ -195,11 +250,8 @@ char *quoted_replacement(char *match, int match_kind, char *quote_char)
         // the name is still escaped for it, so a quote inside the name cannot
         // close it early.  A host's quoting function keeps its own rules.
         if (qr_filename_quoting_function == default_filename_quoter && match_kind != 0) {
-            for (const char *p = match; *p != '\0'; p++) {
-                int c = static_cast<unsigned char>(*p);
-                if ((open == '"' && needs_escape_in_double_quotes(c)) || (open == '\'' && c == '\''))
-                    return escape_for_quote(match, open, 0);
-            }
+            for (const char *p = match; *p != '\0'; p++)
+                if (needs_escape_in(static_cast<unsigned char>(*p), open)) return escape_for_quote(match, open, 0);
         }
         return match;
     }
@@ -217,7 +269,10 @@ void insert_completion(char *match, int start, int match_kind, char *quote_char)
     char *r = quoted_replacement(match, match_kind, quote_char);
     if (r == nullptr) return;
     char now = quote_char != nullptr ? *quote_char : 0;
-    if (now != 0 && start > 0 && qr_line_buffer[start - 1] == now && r[0] == now) {
+    // Escaped for a quote the user opened, the text has no opening quote of
+    // its own: a quote it begins with closes the user's.
+    int escaped_for_open_quote = old_quote != 0 && r != match && qr_filename_quoting_function == default_filename_quoter;
+    if (now != 0 && start > 0 && qr_line_buffer[start - 1] == now && r[0] == now && !escaped_for_open_quote) {
         start--;  // the name brings its own opening quote
     } else if (now != old_quote && start > 0 && qr_line_buffer[start - 1] == old_quote && r[0] != old_quote) {
         start--;  // the quoting chose another quote: the typed one goes
@@ -230,8 +285,16 @@ int append_after_completion(const char *match, int delimiter, int quote_char)
 {
     char suffix[4];
     int n = 0;
-    if (quote_char != 0 && qr_point != 0 && qr_line_buffer[qr_point - 1] != quote_char)
-        suffix[n++] = static_cast<char>(quote_char);
+    // The quote is closed unless the line already closes it.  The character
+    // before the point may be a quote that the quoting escaped (a name that
+    // ends with one), so the line is read by the quoting rules rather than
+    // by that character alone.
+    if (quote_char != 0 && qr_point != 0) {
+        int needs_closing = qr_completer_quote_characters != nullptr
+                                ? quote_open_in(qr_line_buffer, qr_point) == quote_char
+                                : qr_line_buffer[qr_point - 1] != quote_char;
+        if (needs_closing) suffix[n++] = static_cast<char>(quote_char);
+    }
     if (delimiter != 0)
         suffix[n++] = static_cast<char>(delimiter);
     else if (qr_completion_append_character != 0)
@@ -252,24 +315,46 @@ int append_after_completion(const char *match, int delimiter, int quote_char)
     return n + 1;
 }
 
+// Inserts one name of insert-completions as a word of its own: inside a
+// pair of the quote the user typed (escaped for it), or quoted as a single
+// completion would be, with the quote the quoting opened closed again.
+static void insert_one_of_all(char *match, int typed_quote)
+{
+    char quote = static_cast<char>(typed_quote);
+    char *r = quoted_replacement(match, ONE_MATCH, &quote);
+    if (typed_quote != 0) {
+        char mark[2] = {static_cast<char>(typed_quote), '\0'};
+        qr_insert_text(mark);
+        qr_insert_text(r);
+        qr_insert_text(mark);
+    } else {
+        qr_insert_text(r);
+        int open = qr_completer_quote_characters != nullptr ? quote_open_in(r, static_cast<int>(strlen(r))) : 0;
+        if (open != 0) {
+            char mark[2] = {static_cast<char>(open), '\0'};
+            qr_insert_text(mark);
+        }
+    }
+    qr_insert_text(" ");
+    if (r != match) free(r);
+}
+
 void insert_all_completions(char **list, int start, char *quote_char)
 {
     qr_begin_undo_group();
-    if (quote_char != nullptr && *quote_char != 0 && start > 0 && qr_line_buffer[start - 1] == *quote_char) start--;
+    // A quote typed before the word goes: one quote around all the names
+    // would make them one word, so each name gets its own.
+    int typed_quote = 0;
+    if (quote_char != nullptr && *quote_char != 0 && start > 0 && qr_line_buffer[start - 1] == *quote_char) {
+        typed_quote = static_cast<unsigned char>(*quote_char);
+        start--;
+    }
     qr_delete_text(start, qr_point);
     qr_point = start;
     if (list[1] == nullptr) {
-        char *r = quoted_replacement(list[0], ONE_MATCH, quote_char);
-        qr_insert_text(r);
-        qr_insert_text(" ");
-        if (r != list[0]) free(r);
+        insert_one_of_all(list[0], typed_quote);
     } else {
-        for (int i = 1; list[i] != nullptr; i++) {
-            char *r = quoted_replacement(list[i], ONE_MATCH, quote_char);
-            qr_insert_text(r);
-            qr_insert_text(" ");
-            if (r != list[i]) free(r);
-        }
+        for (int i = 1; list[i] != nullptr; i++) insert_one_of_all(list[i], typed_quote);
     }
     qr_end_undo_group();
 }
@@ -297,6 +382,60 @@ static void completion_release_held(void)
     completion_copy_held = nullptr;
 }
 
+// The matches of a press of the complete command that found several and
+// changed nothing, kept for the listing that the next press asks for:
+// reading and sorting a big directory again would double the cost of the
+// pair.  They serve only that listing, on the same line and point, from
+// the same generator and hooks; any other completion drops them.
+typedef struct completion_kept_matches {
+    char **list;
+    char *line;
+    int point;
+    qr_completion_generator generator;
+    qr_completion_word_list_fn attempted;
+    qr_completion_filter_fn filter;
+    int filename_desired;
+} completion_kept_matches;
+static completion_kept_matches completion_kept = {};
+
+// Drops the kept matches.
+static void completion_drop_kept(void)
+{
+    free_match_list(completion_kept.list);
+    free(completion_kept.line);
+    completion_kept = completion_kept_matches{};
+}
+
+// Keeps list (owned from now on) for the listing the next press may ask for.
+static void completion_keep(char **list, qr_completion_generator generator)
+{
+    completion_drop_kept();
+    completion_kept.list = list;
+    completion_kept.line = xstrdup(qr_line_buffer);
+    completion_kept.point = qr_point;
+    completion_kept.generator = generator;
+    completion_kept.attempted = qr_attempted_completion_function;
+    completion_kept.filter = qr_ignore_some_completions_function;
+    completion_kept.filename_desired = qr_filename_completion_desired;
+}
+
+// The kept matches when this completion is the listing they were kept for
+// (the caller owns them then), else null; they are dropped either way.
+static char **completion_take_kept(int what_to_do, qr_completion_generator generator)
+{
+    char **list = nullptr;
+    if (completion_kept.list != nullptr && what_to_do == QR_COMPLETE_LIST && previous_command == cmd_complete &&
+        qr_point == completion_kept.point && strcmp(qr_line_buffer, completion_kept.line) == 0 &&
+        generator == completion_kept.generator && qr_attempted_completion_function == completion_kept.attempted &&
+        qr_ignore_some_completions_function == completion_kept.filter) {
+        list = completion_kept.list;
+        qr_filename_completion_desired = completion_kept.filename_desired;
+        completion_kept.list = nullptr;
+    }
+    completion_drop_kept();
+    return list;
+}
+
 int qr_complete_internal(int what_to_do)
 {
     completion_release_held();
@@ -305,8 +444,17 @@ int qr_complete_internal(int what_to_do)
     qr_filename_completion_desired = 0;
     qr_filename_quoting_desired = 1;
     qr_completion_type = what_to_do;
-    char *before = qr_line_buffer != nullptr ? xstrdup(qr_line_buffer) : nullptr;
     qr_completion_generator generator = completion_generator();
+    char **kept = completion_take_kept(what_to_do, generator);
+    if (kept != nullptr) {
+        // The second press lists what the first one found, already sorted.
+        completion_list_held = kept;
+        list_matches(kept);
+        last_completion_changed_line = 0;
+        completion_release_held();
+        return 0;
+    }
+    char *before = qr_line_buffer != nullptr ? xstrdup(qr_line_buffer) : nullptr;
 
     int end = qr_point;
     int quote_flags = 0, delimiter = 0;
@@ -365,6 +513,10 @@ int qr_complete_internal(int what_to_do)
     }
 
     if (before != nullptr) last_completion_changed_line = strcmp(before, qr_line_buffer) != 0;
+    if (what_to_do == QR_COMPLETE_TAB && list[1] != nullptr && !last_completion_changed_line) {
+        completion_keep(list, generator);
+        completion_list_held = nullptr;
+    }
     completion_release_held();
     return 0;
 }
@@ -408,6 +560,13 @@ static void menu_reset(void)
     menu_typed_text = nullptr;
     menu_index = 0;
     menu_count = 0;
+}
+
+void completion_forget(void)
+{
+    completion_release_held();
+    completion_drop_kept();
+    menu_reset();
 }
 
 int cmd_menu_complete(int count, int key)

@@ -7,6 +7,7 @@
 
 #include "bind/bind.h"
 #include "complete/complete.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "keymaps/funmap.h"
 
@@ -61,6 +62,60 @@ char **completion_matches(const char *text, qr_completion_generator generator)
     return list;
 }
 
+// How far a and b agree from their start, at most limit bytes of a: the
+// count in bytes of a, and in bytes of b through *b_agreed (when not null).
+// With fold set, case is ignored: in UTF-8 a code point at a time by simple
+// case folding (invalid bytes compared exactly), otherwise for A to Z only.
+static size_t agreeing_length(const char *a, const char *b, size_t limit, int fold, size_t *b_agreed)
+{
+    size_t i = 0, j = 0;
+    if (!fold) {
+        while (i < limit && a[i] != '\0' && a[i] == b[i]) i++;
+        j = i;
+    } else if (!utf8_mode) {
+        while (i < limit && a[i] != '\0' && b[i] != '\0' && to_lower_ascii(a[i]) == to_lower_ascii(b[i])) i++;
+        j = i;
+    } else {
+        int a_length = static_cast<int>(strlen(a));
+        int b_length = static_cast<int>(strlen(b));
+        while (i < limit && a[i] != '\0' && b[j] != '\0') {
+            int ca, cb;
+            int na = char_decode(a + i, a_length - static_cast<int>(i), &ca);
+            int nb = char_decode(b + j, b_length - static_cast<int>(j), &cb);
+            int same = ca >= 0 && cb >= 0 ? code_point_fold(ca) == code_point_fold(cb)
+                                          : na == nb && memcmp(a + i, b + j, na) == 0;
+            if (!same || i + na > limit) break;
+            i += na;
+            j += nb;
+        }
+    }
+    if (b_agreed != nullptr) *b_agreed = j;
+    return i;
+}
+
+// Shortens a prefix of list[1] (prefix bytes, agreed by every match of
+// list[1..n]) until it ends between two characters in every match: a
+// completion never inserts half of a character, nor a base without the
+// marks that the matches go on to join to it.
+static size_t whole_character_prefix(char **list, int n, size_t prefix)
+{
+    const char *first = list[1];
+    int first_length = static_cast<int>(strlen(first));
+    while (prefix > 0) {
+        int whole = 1;
+        for (int i = 1; i <= n && whole; i++) {
+            size_t at = prefix;
+            if (i > 1) agreeing_length(first, list[i], prefix, completion_ignore_case, &at);
+            whole = char_is_boundary(list[i], static_cast<int>(strlen(list[i])), static_cast<int>(at));
+        }
+        if (whole) break;
+        int p = static_cast<int>(prefix);
+        int start = char_start(first, first_length, p);
+        prefix = static_cast<size_t>(start < p ? start : char_prev(first, p));
+    }
+    return prefix;
+}
+
 int set_common_prefix(char **list, int n, const char *text)
 {
     if (n == 1) {
@@ -68,18 +123,12 @@ int set_common_prefix(char **list, int n, const char *text)
         list[1] = nullptr;
         return 1;
     }
+    // Every match agrees with the first on the common prefix; ignoring
+    // case is an equivalence, so comparing each with the first finds it.
     size_t prefix = strlen(list[1]);
-    for (int i = 1; i < n; i++) {
-        const char *a = list[i];
-        const char *b = list[i + 1];
-        size_t k = 0;
-        if (completion_ignore_case) {
-            while (k < prefix && a[k] != '\0' && b[k] != '\0' && to_lower_ascii(a[k]) == to_lower_ascii(b[k])) k++;
-        } else {
-            while (k < prefix && a[k] != '\0' && a[k] == b[k]) k++;
-        }
-        prefix = k;
-    }
+    for (int i = 2; i <= n && prefix > 0; i++)
+        prefix = agreeing_length(list[1], list[i], prefix, completion_ignore_case, nullptr);
+    if (utf8_mode) prefix = whole_character_prefix(list, n, prefix);
     if (prefix == 0 && text != nullptr && text[0] != '\0')
         list[0] = xstrdup(text);
     else
@@ -141,6 +190,8 @@ static void filename_generator_reset(void)
 static int filename_entry_matches(const char *entry)
 {
     if (name_part_length == 0) return strcmp(entry, ".") != 0 && strcmp(entry, "..") != 0;
+    if (completion_ignore_case && utf8_mode)
+        return agreeing_length(name_part, entry, name_part_length, 1, nullptr) == name_part_length;
     if (completion_ignore_case) {
         if (to_lower_byte(entry[0]) != to_lower_byte(name_part[0])) return 0;
         if (strlen(entry) < name_part_length) return 0;

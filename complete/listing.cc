@@ -3,15 +3,19 @@
 // then the prompt and the line drawn again below.
 //
 // Names come from outside (anyone can create a file), so nothing of a name
-// reaches the terminal as a control: bytes 0..31 and 127 print as ^X, and
-// bytes 128..159 in the line's octal form, except where they are part of a
-// well-formed multibyte character and eight-bit output is on.
+// reaches the terminal as a control.  In UTF-8 a name is shown a character
+// at a time: a control byte as ^X, an invalid byte and an encoded C1
+// control in the line's octal form, everything else as itself in its own
+// width.  Out of UTF-8 bytes 0..31 and 127 print as ^X and bytes 128..159
+// in octal, except inside a well-formed multibyte character while eight-bit
+// output is on.
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "bind/bind.h"
 #include "complete/complete.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "keymaps/funmap.h"
@@ -19,62 +23,64 @@
 
 // ---- Display form of a name ----------------------------------------------------------
 
-// Whether the byte at text[i] (128..159) continues a well-formed multibyte
-// character that is itself printable, i.e. not one of the control
-// characters 0x80..0x9F in encoded form and not an over-long encoding.
-static int listing_is_safe_continuation(const unsigned char *text, size_t i)
+// Writes the octal form of a byte when print is set; it takes 4 columns.
+static int listing_put_octal(int c, int print)
 {
-    size_t lead = i;
-    int back = 0;
-    while (lead > 0 && back < 3 && text[lead - 1] >= 0x80 && text[lead - 1] < 0xC0) {
-        lead--;
-        back++;
+    if (print) {
+        output_char('\\');
+        output_char('0' + ((c >> 6) & 7));
+        output_char('0' + ((c >> 3) & 7));
+        output_char('0' + (c & 7));
     }
-    if (lead == 0) return 0;
-    lead--;
-    unsigned char b = text[lead];
-    size_t length;
-    if (b >= 0xC2 && b <= 0xDF) length = 2;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4;
-    else return 0;
-    if (i >= lead + length) return 0;
-    for (size_t k = lead + 1; k < lead + length; k++)
-        if (text[k] < 0x80 || text[k] >= 0xC0) return 0;
-    unsigned char second = text[lead + 1];
-    if (b == 0xC2 && second < 0xA0) return 0;  // an encoded control character
-    if (b == 0xE0 && second < 0xA0) return 0;  // over-long
-    if (b == 0xF0 && second < 0x90) return 0;  // over-long
-    if (b == 0xF4 && second > 0x8F) return 0;  // past the last character
-    return 1;
+    return 4;
+}
+
+// Writes bytes as they are when print is set.
+static void listing_put_bytes(const char *text, int n, int print)
+{
+    if (print) output_chars(text, n);
 }
 
 // Walks the display form of a name; writes it when print is set.  Returns
 // the number of columns it takes.
 static int listing_put_name(const char *name, int print)
 {
-    const unsigned char *text = reinterpret_cast<const unsigned char *>(name);
+    int length = static_cast<int>(strlen(name));
     int columns = 0;
-    for (size_t i = 0; text[i] != '\0'; i++) {
-        int c = text[i];
+    for (int i = 0; i < length;) {
+        int c = static_cast<unsigned char>(name[i]);
+        int next = char_next(name, length, i);
         if (c < 32 || c == 127) {
             if (print) {
                 output_char('^');
                 output_char(c == 127 ? '?' : c + 64);
             }
             columns += 2;
-        } else if (c >= 128 && c < 160 && !(output_meta && listing_is_safe_continuation(text, i))) {
-            if (print) {
-                output_char('\\');
-                output_char('0' + ((c >> 6) & 7));
-                output_char('0' + ((c >> 3) & 7));
-                output_char('0' + (c & 7));
+        } else if (utf8_mode) {
+            int width = char_width(name + i, next - i);
+            if (width < 0) {
+                for (int k = i; k < next; k++) columns += listing_put_octal(static_cast<unsigned char>(name[k]), print);
+            } else {
+                listing_put_bytes(name + i, next - i, print);
+                columns += width;
             }
-            columns += 4;
         } else {
-            if (print) output_char(c);
-            columns++;
+            // A well-formed, printable multibyte character is kept whole
+            // for a terminal that shows eight-bit text.
+            int cp = -1;
+            int n = c >= 128 && output_meta ? utf8_decode(name + i, length - i, &cp) : 1;
+            if (n > 1 && cp >= 0xA0) {
+                listing_put_bytes(name + i, n, print);
+                columns += n;
+                next = i + n;
+            } else if (c >= 128 && c < 160) {
+                columns += listing_put_octal(c, print);
+            } else {
+                listing_put_bytes(name + i, 1, print);
+                columns++;
+            }
         }
+        i = next;
     }
     return columns;
 }
@@ -155,6 +161,11 @@ int ask_yes_no(void)
         if (c == 'y' || c == 'Y' || c == ' ') return 1;
         if (c == 'n' || c == 'N' || c == DEL_KEY) return 0;
         if (c == ctrl_key('g')) {
+            // The question keeps its row; the line is drawn afresh below it
+            // when the command loop takes over again.
+            line_question = nullptr;
+            output_newline();
+            qr_on_new_line();
             abort_to_top_level();
             return 0;
         }
@@ -200,10 +211,16 @@ void list_matches(char **list)
 
         int show = 1;
         if (n >= qr_completion_query_items) {
+            // Static: the terminal glue reads it from signal-driven redraws.
+            static char question[64];
+            snprintf(question, sizeof question, "Display all %d possibilities? (y or n)", n);
             output_newline();
-            fprintf(terminal_stream(), "Display all %d possibilities? (y or n)", n);
+            fputs(question, terminal_stream());
             fflush(terminal_stream());
+            // Until it is answered, the question is what the terminal shows.
+            line_question = question;
             show = ask_yes_no();
+            line_question = nullptr;
         }
 
         if (show) {

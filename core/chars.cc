@@ -12,11 +12,6 @@
 
 int utf8_mode = 0;
 
-// Walking back further than this many code points to find where a
-// character certainly starts is never needed by real text: two of the
-// longest characters.
-#define CHAR_BACK_LIMIT (2 * CHAR_MAX_CODE_POINTS + 2)
-
 static inline unsigned char char_byte(const char *text, int i)
 {
     return static_cast<unsigned char>(text[i]);
@@ -45,11 +40,11 @@ int char_sequence_length(int b)
     return 0;
 }
 
-int char_decode(const char *text, int length, int *code_point)
+int utf8_decode(const char *text, int length, int *code_point)
 {
     unsigned char b = char_byte(text, 0);
-    if (!utf8_mode || b < 0x80 || length <= 1) {
-        *code_point = (utf8_mode && b >= 0x80) ? -1 : b;
+    if (b < 0x80) {
+        *code_point = b;
         return 1;
     }
     int want = char_sequence_length(b);
@@ -66,6 +61,59 @@ int char_decode(const char *text, int length, int *code_point)
     }
     *code_point = cp;
     return want;
+}
+
+int char_decode(const char *text, int length, int *code_point)
+{
+    if (!utf8_mode) {
+        *code_point = char_byte(text, 0);
+        return 1;
+    }
+    return utf8_decode(text, length, code_point);
+}
+
+// Where the multi-byte sequence that text[0..length) ends with begins, when
+// it is cut short and what is there could still become a valid sequence:
+// the start, with *want set to its full length; else -1.
+static int incomplete_sequence_start(const char *text, int length, int *want)
+{
+    if (!utf8_mode || length <= 0) return -1;
+    int q = length - 1;
+    while (q > 0 && length - q < 4 && is_continuation(char_byte(text, q))) q--;
+    int need = char_sequence_length(char_byte(text, q));
+    int have = length - q;
+    if (need < 2 || have >= need) return -1;
+    for (int i = q + 1; i < length; i++)
+        if (!is_continuation(char_byte(text, i))) return -1;
+    // Only the second byte is restricted (overlong forms, surrogates, past
+    // U+10FFFF), so the prefix is valid exactly when padding it with the
+    // smallest continuation bytes gives a valid sequence.
+    char padded[4];
+    for (int i = 0; i < need; i++) padded[i] = i < have ? text[q + i] : static_cast<char>(0x80);
+    int cp;
+    if (utf8_decode(padded, need, &cp) != need) return -1;
+    *want = need;
+    return q;
+}
+
+int char_bytes_missing(const char *text, int length)
+{
+    int want;
+    int q = incomplete_sequence_start(text, length, &want);
+    return q < 0 ? 0 : want - (length - q);
+}
+
+int char_continues(const char *text, int length, int byte)
+{
+    int want;
+    int q = incomplete_sequence_start(text, length, &want);
+    if (q < 0 || !is_continuation(static_cast<unsigned char>(byte))) return 0;
+    char padded[4];
+    int have = length - q;
+    for (int i = 0; i < want; i++)
+        padded[i] = i < have ? text[q + i] : static_cast<char>(i == have ? byte : 0x80);
+    int cp;
+    return utf8_decode(padded, want, &cp) == want ? 1 : 0;
 }
 
 int char_encode(int cp, char *out)
@@ -94,35 +142,97 @@ static int code_point_before(const char *text, int pos)
     return pos - 1;
 }
 
-// 1 when a character boundary between code points a and b is certain
-// whatever came before a.  Two rules depend on what came earlier: regional
-// indicators pair up from the first of a run, and a joiner joins a
+// 1 for a regional indicator (half of a flag).
+static int is_regional(int cp)
+{
+    return cp >= 0 && utf8proc_get_property(cp)->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR;
+}
+
+// 1 when a character boundary between code points a and b (not two
+// regional indicators) is certain whatever came before a.  A joiner joins a
 // pictograph only after another; everything else is decided by the pair.
 static int certain_break(int a, int b)
 {
     if (a < 0 || b < 0 || is_control_point(a) || is_control_point(b)) return 1;
     if (a == 0x200D) return 0;
-    if (utf8proc_get_property(b)->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) return 0;
     return utf8proc_grapheme_break(a, b) ? 1 : 0;
 }
 
-// The latest position at or before q (a code point boundary) where a
-// character certainly begins, looking no further back than CHAR_BACK_LIMIT
-// code points.  length bounds the text; q == length is a boundary.
-static int certain_start(const char *text, int length, int q)
+// How a code point boundary divides the text.
+enum boundary_kind {
+    BOUNDARY_BREAK,  // a character certainly begins there
+    BOUNDARY_JOIN,   // certainly not: the second of a pair of regional indicators
+    BOUNDARY_OPEN,   // the code points before decide (marks, joiners and the like)
+};
+
+// The number of regional indicators in a row that end at the code point
+// boundary q, counted up to CHAR_MAX_REGIONAL_RUN.
+static int regional_run_before(const char *text, int q)
 {
-    int steps = 0;
-    while (q > 0) {
-        if (q >= length) return q;
+    int count = 0;
+    while (q > 0 && count < CHAR_MAX_REGIONAL_RUN) {
         int before = code_point_before(text, q);
-        int a, b;
-        char_decode(text + before, q - before, &a);
-        char_decode(text + q, length - q, &b);
-        if (certain_break(a, b)) return q;
-        if (++steps > CHAR_BACK_LIMIT) return q;
+        int cp;
+        char_decode(text + before, q - before, &cp);
+        if (!is_regional(cp)) break;
+        count++;
         q = before;
     }
-    return 0;
+    return count;
+}
+
+// The kind of the boundary q between code points a and b.  Regional
+// indicators pair up from the first of a run, which is counted back to;
+// a run longer than any real one is cut into single ones.
+static boundary_kind pair_kind(const char *text, int q, int a, int b)
+{
+    if (is_regional(a) && is_regional(b)) {
+        int run = regional_run_before(text, q);
+        return run % 2 == 1 && run < CHAR_MAX_REGIONAL_RUN ? BOUNDARY_JOIN : BOUNDARY_BREAK;
+    }
+    return certain_break(a, b) ? BOUNDARY_BREAK : BOUNDARY_OPEN;
+}
+
+// The kind of the code point boundary q (the start and the end of the text
+// are breaks); sets *before to the start of the code point before q.
+static boundary_kind kind_at(const char *text, int length, int q, int *before)
+{
+    *before = q;
+    if (q <= 0 || q >= length) return BOUNDARY_BREAK;
+    *before = code_point_before(text, q);
+    int a, b;
+    char_decode(text + *before, q - *before, &a);
+    char_decode(text + q, length - q, &b);
+    return pair_kind(text, q, a, b);
+}
+
+// The number of boundaries in a row that end at the code point boundary
+// pos and are not breaks, counted up to CHAR_MAX_CODE_POINTS.
+static int joined_run_before(const char *text, int length, int pos)
+{
+    int run = 0;
+    int q = pos;
+    int before;
+    while (run < CHAR_MAX_CODE_POINTS && kind_at(text, length, q, &before) != BOUNDARY_BREAK) {
+        run++;
+        q = before;
+    }
+    return run;
+}
+
+// Where to step forward from to find the characters around the code point
+// boundary q: the latest break at or before q, looking at most
+// CHAR_MAX_CODE_POINTS boundaries back.  When none is that close, q is
+// returned: it is then a boundary, as every code point of so long a run is.
+static int stepping_start(const char *text, int length, int q)
+{
+    int s = q;
+    for (int checked = 0; checked < CHAR_MAX_CODE_POINTS; checked++) {
+        int before;
+        if (kind_at(text, length, s, &before) == BOUNDARY_BREAK) return s;
+        s = before;
+    }
+    return q;
 }
 
 int char_next(const char *text, int length, int pos)
@@ -139,13 +249,26 @@ int char_next(const char *text, int length, int pos)
     int p = pos + char_decode(text + pos, length - pos, &first);
     if (first < 0 || is_control_point(first)) return p;
 
+    // How many boundaries that are not breaks lead up to pos: asked only
+    // when a second code point might join, which most characters never meet.
+    int run = -1;
     utf8proc_int32_t state = 0;
     int previous = first;
-    for (int joined = 1; p < length && joined < CHAR_MAX_CODE_POINTS; joined++) {
+    while (p < length) {
         int cp;
         int n = char_decode(text + p, length - p, &cp);
-        if (cp < 0 || is_control_point(cp)) break;
-        if (utf8proc_grapheme_break_stateful(previous, cp, &state)) break;
+        boundary_kind kind = pair_kind(text, p, previous, cp);
+        if (kind == BOUNDARY_BREAK) break;
+        if (run < 0) run = joined_run_before(text, length, pos);
+        // A run of CHAR_MAX_CODE_POINTS code points without a break is cut
+        // there, and every code point after it in the run stands alone: a
+        // character's start is then always found within a bounded look
+        // back, so stepping either way agrees, on any text.
+        if (++run >= CHAR_MAX_CODE_POINTS) break;
+        // The cluster rules keep their state across a pair of regional
+        // indicators too, though the pair is decided above.
+        int rules_break = utf8proc_grapheme_break_stateful(previous, cp, &state);
+        if (kind == BOUNDARY_OPEN && rules_break) break;
         previous = cp;
         p += n;
     }
@@ -161,7 +284,7 @@ int char_prev(const char *text, int pos)
     // and it leaves the first byte non-ASCII).
     if (char_byte(text, pos - 1) < 0x80 && (pos == 1 || char_byte(text, pos - 2) < 0x80)) return pos - 1;
 
-    int b = certain_start(text, pos, code_point_before(text, pos));
+    int b = stepping_start(text, pos, code_point_before(text, pos));
     for (;;) {
         int next = char_next(text, pos, b);
         if (next >= pos) return b;
@@ -187,7 +310,7 @@ int char_start(const char *text, int length, int pos)
         if (q + n <= pos) q = pos;
     }
 
-    int b = certain_start(text, length, q);
+    int b = stepping_start(text, length, q);
     for (;;) {
         int next = char_next(text, length, b);
         if (next > pos) return b;

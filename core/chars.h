@@ -20,16 +20,39 @@
 // chosen, and the "enable-utf8" variable); 0 for one byte per character.
 extern int utf8_mode;
 
-// The most code points one character may join.  Longer runs of marks are
-// cut into characters of this many, so that a step over a pathological
-// line costs a bounded amount of work.
+// The most code points one character may join.  A longer run of code
+// points with no certain break between them (marks piled on one base) is
+// cut after this many, and every further code point of the run stands
+// alone: where a character begins is then always found within a bounded
+// look back, so a step over a pathological line costs a bounded amount of
+// work and stepping backward agrees with stepping forward.
 #define CHAR_MAX_CODE_POINTS 32
+
+// Regional indicators pair up into flags from the first of a run; a run
+// longer than this many is counted back no further, and its indicators
+// past this many stand alone.
+#define CHAR_MAX_REGIONAL_RUN 128
 
 // Decodes the code point at text (length bytes available, at least 1):
 // returns its length in bytes (1 to 4) and sets *code_point, or returns 1
 // with *code_point = -1 for a byte that does not begin a valid sequence.
 // Out of UTF-8 mode it returns 1 and the byte's value.
 int char_decode(const char *text, int length, int *code_point);
+
+// Decodes as char_decode does in UTF-8 mode, whatever the mode: for the
+// few places that must recognise UTF-8 in text that is not the line's.
+int utf8_decode(const char *text, int length, int *code_point);
+
+// For readers that take a character one byte at a time: in UTF-8 mode, the
+// number of bytes (1 to 3) still missing from a multi-byte sequence that
+// text[0..length) ends with, when the bytes there can still become a valid
+// sequence; 0 when the text ends with a whole sequence, an ASCII byte or a
+// byte that no further byte can make valid.  Always 0 out of UTF-8 mode.
+int char_bytes_missing(const char *text, int length);
+
+// 1 when byte, appended to text[0..length), continues the sequence cut at
+// its end and keeps it valid (char_bytes_missing is then positive).
+int char_continues(const char *text, int length, int byte);
 
 // Encodes code point cp (0..0x10FFFF, not a surrogate) into out, which has
 // room for 4 bytes; returns the number of bytes written.

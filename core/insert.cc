@@ -9,45 +9,48 @@
 #include "terminal/terminal.h"
 #include "vi/vi.h"
 
-// Pieces of a long repeated insertion; the block has room for the NUL after
-// a full piece.
+// Pieces of a long repeated insertion, in copies of the character.
 enum { INSERT_PIECE = 1024 };
+
+void insert_repeated(const char *text, int n, int count)
+{
+    if (count <= 0) return;
+    int copies = count < INSERT_PIECE ? count : INSERT_PIECE;
+    char *block = static_cast<char *>(xmalloc(static_cast<size_t>(copies) * n + 1));
+    for (int i = 0; i < copies; i++) memcpy(block + static_cast<size_t>(i) * n, text, n);
+    // Each piece is an insertion, and so an undo record, of its own.
+    while (count > 0) {
+        int piece = count > INSERT_PIECE ? INSERT_PIECE : count;
+        block[static_cast<size_t>(piece) * n] = '\0';
+        qr_insert_text(block);
+        count -= piece;
+    }
+    free(block);
+}
 
 int cmd_self_insert(int count, int key)
 {
     if (count <= 0) return 0;
 
-    if (count == 1) {
+    if (count == 1 && key != 0 && qr_pending_input == 0 && !macro_is_replaying()) {
         // Keys that have already arrived join this key as one insertion, so
         // a paste costs one redisplay per ring-full, not one per byte.  Keys
         // of a replayed macro or a pending key come first, so a burst is
         // gathered only when the input itself is next.
-        if (key != 0 && qr_pending_input == 0 && !macro_is_replaying()) {
-            insert_typed_ahead(key);
-        } else {
-            char one[2] = {static_cast<char>(key), '\0'};
-            qr_insert_text(one);
-        }
+        insert_typed_ahead(key);
         return 0;
     }
 
-    if (count <= INSERT_PIECE) {
-        char *text = static_cast<char *>(xmalloc(count + 1));
-        memset(text, key, count);
-        text[count] = '\0';
-        qr_insert_text(text);
-        free(text);
-        return 0;
-    }
-
-    char block[INSERT_PIECE + 1];
-    memset(block, key, INSERT_PIECE);
-    while (count > 0) {
-        int piece = count > INSERT_PIECE ? INSERT_PIECE : count;
-        block[piece] = '\0';
-        qr_insert_text(block);
-        count -= piece;
-    }
+    // The key may be the first byte of a character: the character is what
+    // is inserted (count times), never a part of it.
+    char character[8];
+    character[0] = static_cast<char>(key);
+    int n = complete_character_keys(character, 1, 1);
+    character[n] = '\0';
+    if (count == 1)
+        qr_insert_text(character);
+    else
+        insert_repeated(character, n, count);
     return 0;
 }
 

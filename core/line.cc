@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "services/services.h"
 #include "terminal/terminal.h"
@@ -43,6 +44,34 @@ int point_plus(int point, int count)
     return -count > point ? 0 : point + count;
 }
 
+int line_next_char(int pos)
+{
+    return char_next(qr_line_buffer, qr_end, pos);
+}
+
+int line_prev_char(int pos)
+{
+    return char_prev(qr_line_buffer, pos);
+}
+
+// True when text (n bytes) is a single character: what one typed key, or
+// the keys of one multi-byte character, insert.
+static int line_is_one_character(const char *text, int n)
+{
+    return n > 0 && char_next(text, n, 0) == n;
+}
+
+// True when an insertion record (ending at the point) holds at most 19
+// characters, so that one more typed character may join it: runs of up to
+// 20 typed characters are undone together, however many bytes each takes.
+static int line_record_merges(const undo_record *record)
+{
+    if (record->start < 0 || record->start > record->end) return 0;
+    int counted;
+    char_forward(qr_line_buffer, record->end, record->start, 20, &counted);
+    return counted <= 19;
+}
+
 int qr_insert_text(const char *text)
 {
     size_t length = strlen(text);
@@ -60,9 +89,9 @@ int qr_insert_text(const char *text)
 
     if (!undo_in_progress) {
         undo_record *newest = undo_list;
-        if (n == 1 && newest != nullptr && newest->kind == UNDO_INSERTED_TEXT &&
-            newest->end == qr_point && newest->end - newest->start <= 19)
-            newest->end++;
+        if (newest != nullptr && newest->kind == UNDO_INSERTED_TEXT && newest->end == qr_point &&
+            line_is_one_character(text, n) && line_record_merges(newest))
+            newest->end += n;
         else
             qr_add_undo(UNDO_INSERTED_TEXT, qr_point, qr_point + n, nullptr);
     }

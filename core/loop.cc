@@ -10,7 +10,9 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
+#include "core/event_loop.h"
 #include "core/history_nav.h"
 #include "core/suggestion.h"
 #include "display/display.h"
@@ -42,6 +44,9 @@ int library_initialized = 0;
 static jmp_buf top_level_jump;
 // Non-zero while process_one_key runs, so that top_level_jump is valid.
 static int top_level_valid = 0;
+// The stack process_one_key runs on (see event_loop_stack): the jump back
+// is made only from that stack, never from another into it.
+static int top_level_stack = 0;
 
 int current_count(void)
 {
@@ -70,7 +75,10 @@ static void top_level_cleanup(void)
 void abort_to_top_level(void)
 {
     top_level_cleanup();
-    if (top_level_valid) longjmp(top_level_jump, 1);
+    // A host that calls a command from its own loop while the event-loop
+    // interface has a line waiting for a key is on another stack than the
+    // loop step: it gets the clean-up and its call returns.
+    if (top_level_valid && top_level_stack == event_loop_stack()) longjmp(top_level_jump, 1);
 }
 
 void first_time_initialize(void)
@@ -90,6 +98,7 @@ void first_time_initialize(void)
     bind_tty_special_chars(current_keymap);
     qr_initialize_funmap();
     detect_eight_bit_locale();
+    detect_utf8_locale();
     qr_read_init_file(nullptr);
 
     if (horizontal_scroll_mode && term_autowrap) {
@@ -144,6 +153,7 @@ int process_one_key(void)
     int kill_before = last_command_was_kill;
 
     top_level_valid = 1;
+    top_level_stack = event_loop_stack();
     if (setjmp(top_level_jump)) {
         // Back from abort_to_top_level: show the line as it now stands.
         suggestion_refresh();
@@ -212,14 +222,8 @@ char *finish_line(int end_of_input)
     return xstrdup(qr_line_buffer);
 }
 
-char *quorel(const char *prompt)
+char *edit_one_line(const char *prompt)
 {
-    qr_prompt = const_cast<char *>(prompt);
-    if (qr_pending_input == -1) {
-        qr_pending_input = 0;
-        return nullptr;
-    }
-
     prompt_visible_length = qr_expand_prompt(prompt);
     qr_initialize();
     // A window resized while the host ran its own code is measured again.
@@ -234,12 +238,36 @@ char *quorel(const char *prompt)
     begin_line();
     // A startup hook that sets qr_done gets the line back as it stands.
     int end_of_input = qr_done ? 0 : command_loop();
+    // An empty line given up by the host leaves the cursor below it, as an
+    // accepted one does, so that what the host writes next starts a row.
+    if (end_of_input && terminal_echo && event_loop_line_given_up()) finish_display();
     char *result = finish_line(end_of_input);
 
     line_in_progress = 0;
     qr_deprep_term_function();
     qr_clear_signals();
     signals_set_deferral(deferred);
+    return result;
+}
+
+char *quorel(const char *prompt)
+{
+    // The line of the event-loop interface is the one line there is; a
+    // call made while it waits for keys (or from one of its commands)
+    // would take it over, so it reads nothing.
+    if (event_loop_line_active()) return nullptr;
+
+    qr_prompt = const_cast<char *>(prompt);
+    if (qr_pending_input == -1) {
+        qr_pending_input = 0;
+        return nullptr;
+    }
+
+    // Text that other threads print above the line waits for this thread
+    // while the line is edited.
+    int took = output_above_take();
+    char *result = edit_one_line(prompt);
+    output_above_give(took, OUTPUT_NO_LINE);
     return result;
 }
 
@@ -257,10 +285,22 @@ static int run_bound_function(key_binding *slot, int key, qr_keymap map)
     return result;
 }
 
+// A key sequence that leads to no binding: a terminal's escape sequence is
+// read to its end (core/key_sequences.cc), then the bell and the return to
+// top level, unless it was a stray paste end marker, which goes quietly.
+static int dispatch_unbound(key_sequence *seq, int key)
+{
+    if (key_sequence_unbound(seq, key)) return 0;
+    abort_to_top_level();
+    return -1;
+}
+
 int dispatch_key(int key, qr_keymap map)
 {
     int record = 1;
     int result = 0;
+    key_sequence seq;
+    key_sequence_start(&seq, map);
 
     for (;;) {
         // A key read past the end of input in the middle of a sequence is
@@ -277,6 +317,7 @@ int dispatch_key(int key, qr_keymap map)
                 map = esc->target.keymap;
                 key &= 0x7f;
                 keys_in_sequence += 2;
+                key_sequence_advance(&seq, ESC_KEY);
             } else {
                 ring_bell();
                 return 0;
@@ -288,10 +329,7 @@ int dispatch_key(int key, qr_keymap map)
         key_binding *slot = &map[key];
         switch (slot->kind) {
         case BIND_FUNCTION:
-            if (slot->target.function == nullptr) {
-                abort_to_top_level();
-                return -1;
-            }
+            if (slot->target.function == nullptr) return dispatch_unbound(&seq, key);
             if (slot->target.function == cmd_do_lowercase_version) {
                 // Only an upper-case letter whose lower-case slot is not
                 // itself this command has somewhere to go; anything else
@@ -299,10 +337,8 @@ int dispatch_key(int key, qr_keymap map)
                 int lower = is_upper_byte(key) ? to_lower_byte(key) : key;
                 key_binding *target = &map[lower];
                 if (lower == key || (target->kind == BIND_FUNCTION &&
-                                     target->target.function == cmd_do_lowercase_version)) {
-                    abort_to_top_level();
-                    return -1;
-                }
+                                     target->target.function == cmd_do_lowercase_version))
+                    return dispatch_unbound(&seq, key);
                 key = lower;
                 record = 0;
                 continue;
@@ -310,13 +346,18 @@ int dispatch_key(int key, qr_keymap map)
             result = run_bound_function(slot, key, map);
             break;
         case BIND_KEYMAP:
-            if (slot->target.keymap == nullptr) {
-                abort_to_top_level();
-                return -1;
-            }
+            if (slot->target.keymap == nullptr) return dispatch_unbound(&seq, key);
             keys_in_sequence++;
+            key_sequence_advance(&seq, key);
+            if (key == ESC_KEY && map == vi_movement_keymap) {
+                // Vi's command mode never waits after a lone ESC.
+                int next;
+                if (!vi_command_escape(slot->target.keymap, &next)) return 0;
+                key = next;
+            } else {
+                key = qr_read_key();
+            }
             map = slot->target.keymap;
-            key = qr_read_key();
             record = 1;
             continue;
         case BIND_MACRO:
@@ -328,8 +369,11 @@ int dispatch_key(int key, qr_keymap map)
         break;
     }
 
+    // Only a key bound in the command keymap itself is a command "." can
+    // repeat: the last byte of a key sequence ("A" of an arrow, "~" of
+    // Delete or of a paste) merely shares its character.
     if (editing_mode == VI_EDITING && current_keymap == vi_movement_keymap &&
-        vi_is_text_command(key))
+        map == vi_movement_keymap && vi_is_text_command(key))
         vi_remember_command(key, numeric_arg, arg_sign);
     return result;
 }
@@ -370,7 +414,8 @@ int numeric_arg_loop(void)
             break;
         }
 
-        int c = key & 0x7f;
+        // A meta digit counts as a digit; in UTF-8 bytes 128..255 are text.
+        int c = utf8_mode && key >= 128 ? key : key & 0x7f;
         if (is_digit_byte(c)) {
             add_numeric_arg_digit(c - '0');
             digit_seen = 1;

@@ -5,10 +5,13 @@
 // anything up to INT_MAX either way), so every bound is tested by comparing
 // the count with the room left, never by adding the count to the point.
 #include <limits.h>
+#include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/suggestion.h"
 #include "keymaps/commands.h"
+#include "services/services.h"
 #include "terminal/terminal.h"
 
 // The count for the opposite command; INT_MIN has no positive twin.
@@ -23,10 +26,17 @@ int is_word_char(int c)
     return is_alnum_byte(c) ? 1 : 0;
 }
 
-// The byte at index i of the line as a value 0..255.
-static int line_byte(int i)
+// Whether the character that starts at pos, or the one that ends at pos,
+// belongs to a word.
+static int motion_word_at(int pos)
 {
-    return static_cast<unsigned char>(qr_line_buffer[i]);
+    return char_is_word(qr_line_buffer + pos, line_next_char(pos) - pos);
+}
+
+static int motion_word_before(int pos)
+{
+    int start = line_prev_char(pos);
+    return char_is_word(qr_line_buffer + start, pos - start);
 }
 
 // forward-char: moves right by count characters, stopping at the end.
@@ -36,16 +46,18 @@ int cmd_forward_char(int count, int key)
     if (count == 0) return 0;
     if (suggestion_take_all(cmd_forward_char, key)) return 0;
 
-    // In vi command mode the cursor sits on a character, never after the last.
-    int limit = editing_mode == VI_EDITING ? qr_end - 1 : qr_end;
-    if (limit < 0) limit = 0;
-    if (qr_point >= limit || count > limit - qr_point) {
-        int moved = qr_point != limit;
+    // In vi command mode the cursor sits on a character, never after the
+    // last: the limit is where the last character begins.
+    int limit = editing_mode == VI_EDITING ? line_prev_char(qr_end) : qr_end;
+    int moved;
+    int target = char_forward(qr_line_buffer, qr_end, qr_point, count, &moved);
+    if (moved < count || target > limit) {
+        int changed = qr_point != limit;
         qr_point = limit;
         ring_bell();
-        return moved ? 0 : -1;
+        return changed ? 0 : -1;
     }
-    qr_point += count;
+    qr_point = target;
     return 0;
 }
 
@@ -55,13 +67,15 @@ int cmd_backward_char(int count, int key)
     if (count < 0) return cmd_forward_char(negated_count(count), key);
     if (count == 0) return 0;
 
-    if (qr_point < count) {
-        int moved = qr_point != 0;
+    int moved;
+    int target = char_backward(qr_line_buffer, qr_point, count, &moved);
+    if (moved < count) {
+        int changed = qr_point != 0;
         qr_point = 0;
         ring_bell();
-        return moved ? 0 : -1;
+        return changed ? 0 : -1;
     }
-    qr_point -= count;
+    qr_point = target;
     return 0;
 }
 
@@ -94,9 +108,9 @@ int cmd_forward_word(int count, int key)
     // huge count costs no more than the line's length.
     while (count-- > 0) {
         if (qr_point >= qr_end) return 0;
-        while (qr_point < qr_end && !is_word_char(line_byte(qr_point))) qr_point++;
+        while (qr_point < qr_end && !motion_word_at(qr_point)) qr_point = line_next_char(qr_point);
         if (qr_point >= qr_end) return 0;
-        while (qr_point < qr_end && is_word_char(line_byte(qr_point))) qr_point++;
+        while (qr_point < qr_end && motion_word_at(qr_point)) qr_point = line_next_char(qr_point);
     }
     return 0;
 }
@@ -108,17 +122,23 @@ int cmd_backward_word(int count, int key)
 
     while (count-- > 0) {
         if (qr_point <= 0) return 0;
-        while (qr_point > 0 && !is_word_char(line_byte(qr_point - 1))) qr_point--;
-        while (qr_point > 0 && is_word_char(line_byte(qr_point - 1))) qr_point--;
+        while (qr_point > 0 && !motion_word_before(qr_point)) qr_point = line_prev_char(qr_point);
+        while (qr_point > 0 && motion_word_before(qr_point)) qr_point = line_prev_char(qr_point);
     }
     return 0;
 }
 
-// Finds the count-th occurrence of c from the point and lands as the
-// direction says; the scan goes on from each occurrence found.
-int char_search(int count, int direction, int c)
+// Whether the character of the line that starts at p is exactly target.
+static int motion_character_is(int p, const char *target, int length)
 {
-    c = byte_of(c);
+    int end = line_next_char(p);
+    return end - p == length && memcmp(qr_line_buffer + p, target, length) == 0;
+}
+
+// Finds the count-th occurrence of the character from the point and lands
+// as the direction says; the scan goes on from each occurrence found.
+int char_search_character(int count, int direction, const char *target, int length)
+{
     int p = qr_point;
     while (count-- > 0) {
         if (direction < 0 ? p <= 0 : p >= qr_end) {
@@ -126,54 +146,73 @@ int char_search(int count, int direction, int c)
             return -1;
         }
         if (direction < 0) {
-            p--;
-            while (p >= 0 && line_byte(p) != c) p--;
-            if (p < 0) {
-                // Not found: the point stays on the last occurrence found.
-                ring_bell();
-                return -1;
+            p = line_prev_char(p);
+            while (!motion_character_is(p, target, length)) {
+                if (p == 0) {
+                    // Not found: the point stays on the last occurrence found.
+                    ring_bell();
+                    return -1;
+                }
+                p = line_prev_char(p);
             }
-            qr_point = direction == -1 ? p + 1 : p;
+            qr_point = direction == -1 ? line_next_char(p) : p;
         } else {
-            p++;
-            while (p < qr_end && line_byte(p) != c) p++;
+            p = line_next_char(p);
+            while (p < qr_end && !motion_character_is(p, target, length)) p = line_next_char(p);
             if (p >= qr_end) {
                 ring_bell();
                 return -1;
             }
-            qr_point = direction == 1 ? p - 1 : p;
+            qr_point = direction == 1 ? line_prev_char(p) : p;
         }
     }
     return 0;
 }
 
-// Reads the character to look for; end of input in its place searches for
-// nothing and refuses.
-static int read_search_char(void)
+// The same for a character given as one byte.
+int char_search(int count, int direction, int c)
 {
-    int c = qr_read_key();
-    if (c < 0) ring_bell();
-    return c;
+    char target = static_cast<char>(byte_of(c));
+    return char_search_character(count, direction, &target, 1);
 }
 
-// character-search: moves onto the count-th following occurrence of a key.
+// Reads the character to look for (all of its keys); end of input in its
+// place searches for nothing and refuses.  Returns its length, 0 for none.
+static int read_search_character(char *target)
+{
+    int key;
+    int n = read_character_keys(target, &key);
+    if (n == 0) {
+        ring_bell();
+        return 0;
+    }
+    // Keys a command reads for itself belong to a macro being defined as
+    // much as the key that ran the command.
+    if (macro_recording)
+        for (int i = 0; i < n; i++) macro_record_key(static_cast<unsigned char>(target[i]));
+    return n;
+}
+
+// character-search: moves onto the count-th following occurrence of a character.
 int cmd_character_search(int count, int key)
 {
     (void)key;
-    int c = read_search_char();
-    if (c < 0) return -1;
-    if (count >= 0) return char_search(count, 2, c);
-    return char_search(negated_count(count), -2, c);
+    char target[4];
+    int n = read_search_character(target);
+    if (n == 0) return -1;
+    if (count >= 0) return char_search_character(count, 2, target, n);
+    return char_search_character(negated_count(count), -2, target, n);
 }
 
 // character-search-backward: the same towards the start of the line.
 int cmd_character_search_backward(int count, int key)
 {
     (void)key;
-    int c = read_search_char();
-    if (c < 0) return -1;
-    if (count >= 0) return char_search(count, -2, c);
-    return char_search(negated_count(count), 2, c);
+    char target[4];
+    int n = read_search_character(target);
+    if (n == 0) return -1;
+    if (count >= 0) return char_search_character(count, -2, target, n);
+    return char_search_character(negated_count(count), 2, target, n);
 }
 
 // Sets the mark when the position lies within the line.

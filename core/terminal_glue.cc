@@ -10,6 +10,7 @@
 
 #include "bind/bind.h"
 #include "core/core.h"
+#include "core/event_loop.h"
 #include "core/history_nav.h"
 #include "core/suggestion.h"
 #include "display/display.h"
@@ -19,6 +20,18 @@
 #include "terminal/terminal.h"
 
 int line_in_progress = 0;
+const char *line_question = nullptr;
+
+// The question shown below the line, written again on the cursor's row
+// (which it fills from its start), the cursor after it.
+static void glue_ask_question_again(void)
+{
+    FILE *stream = output_stream != nullptr ? output_stream : qr_outstream;
+    if (stream == nullptr) return;
+    fputc('\r', stream);
+    fputs(line_question, stream);
+    fflush(stream);
+}
 
 // Binds a key sequence given as raw bytes to a command in current_keymap
 // when the sequence leads nowhere yet (or only to the upper-case fallback).
@@ -97,6 +110,13 @@ static void glue_drop_line_state(void)
 // onto a fresh row below the line when the process is about to end or stop.
 static void glue_leave_line(int below)
 {
+    if (line_question != nullptr && line_in_progress) {
+        // The cursor ends the question's row: the row below is fresh.
+        output_newline();
+        FILE *stream = output_stream != nullptr ? output_stream : qr_outstream;
+        if (stream != nullptr) fflush(stream);
+        return;
+    }
     if (below && terminal_echo && line_in_progress) {
         suggestion_withdraw();
         finish_display();
@@ -115,7 +135,8 @@ static void glue_leave_line_now(void)
     if (stream == nullptr) return;
     int fd = fileno(stream);
     if (fd < 0) return;
-    int rows = display_last_row() - cursor_row;
+    // Below a question the cursor is already past the line's rows.
+    int rows = line_question != nullptr ? 0 : display_last_row() - cursor_row;
     if (rows < 0) rows = 0;
     if (rows > 1000) rows = 1000;
     (void)!write(fd, "\r", 1);
@@ -127,7 +148,12 @@ static void glue_leave_line_now(void)
 // from the cursor's row, the cursor at the point.
 static void glue_redraw_line(void)
 {
-    if (!line_in_progress || !terminal_echo) return;
+    if (!line_in_progress) return;
+    if (line_question != nullptr) {
+        glue_ask_question_again();
+        return;
+    }
+    if (!terminal_echo) return;
     suggestion_show_again();
     qr_forced_update_display();
     if (output_stream != nullptr) fflush(output_stream);
@@ -138,7 +164,10 @@ static void glue_redraw_line(void)
 // for it.
 void core_window_resized(void)
 {
-    int drawn = line_in_progress && terminal_echo;
+    // While a question waits for its answer, the question is what is drawn
+    // for the new size; the line follows once it is answered.
+    int asking = line_in_progress && line_question != nullptr;
+    int drawn = line_in_progress && terminal_echo && !asking;
     if (drawn) display_erase_for_resize();
     get_screen_size();
     if (horizontal_scroll_mode && term_autowrap) {
@@ -149,11 +178,12 @@ void core_window_resized(void)
         qr_forced_update_display();
         if (output_stream != nullptr) fflush(output_stream);
     }
+    if (asking) glue_ask_question_again();
 }
 
 static const terminal_hooks editor_terminal_hooks = {
-    &output_stream,         glue_bind_terminal_keys, glue_drop_line_state, glue_leave_line,
-    glue_leave_line_now,    glue_redraw_line,        core_window_resized,
+    &output_stream,      glue_bind_terminal_keys, glue_drop_line_state, glue_leave_line,
+    glue_leave_line_now, glue_redraw_line,        core_window_resized, event_loop_next_key_soon,
 };
 
 void core_install_terminal_hooks(void)

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
@@ -25,21 +26,37 @@ static int text_is_blank(int c)
     return c == ' ' || c == '\t';
 }
 
-// quoted-insert: inserts the next key as it is, count times.
+// quoted-insert: inserts the next key as it is, count times; a key that
+// begins a multi-byte character brings the rest of that character.
 int cmd_quoted_insert(int count, int key)
 {
-    (void)key;
-    int c = qr_read_key();
-    if (c < 0) {
-        ring_bell();
-        return -1;
-    }
+    char character[8];
+    int n = read_character_keys(character, &key);
     // NUL cannot live in the line: inserting it would end the text there.
-    if (c == 0) {
+    if (n == 0 || character[0] == '\0') {
         ring_bell();
         return -1;
     }
-    return cmd_self_insert(count, c);
+    // A paste right after the quoting key is quoted as a whole: its text
+    // goes in, not its markers.
+    if (n == 1 && character[0] == ESC_KEY && paste_start_follows()) {
+        if (macro_recording) macro_record_key(ESC_KEY);
+        int length = 0;
+        char *text = paste_read_text(&length);
+        paste_insert(text, 0);
+        free(text);
+        return 0;
+    }
+    // Keys a command reads for itself belong to a macro being defined.
+    if (macro_recording)
+        for (int i = 0; i < n; i++) macro_record_key(static_cast<unsigned char>(character[i]));
+    if (count <= 0) return 0;
+    character[n] = '\0';
+    if (count == 1)
+        qr_insert_text(character);
+    else
+        insert_repeated(character, n, count);
+    return 0;
 }
 
 // tab-insert: inserts count tabs.
@@ -49,25 +66,48 @@ int cmd_tab_insert(int count, int key)
     return cmd_self_insert(count, '\t');
 }
 
+// Whether the character of the line that ends at pos, or that starts at
+// pos, is a blank (a space or a tab standing alone, not the base of a mark).
+static int text_blank_before(int pos)
+{
+    return pos > 0 && line_prev_char(pos) == pos - 1 && text_is_blank(text_byte(pos - 1));
+}
+
+static int text_blank_at(int pos)
+{
+    return pos < qr_end && line_next_char(pos) == pos + 1 && text_is_blank(text_byte(pos));
+}
+
 // delete-horizontal-space: removes the blanks on both sides of the point.
 int cmd_delete_horizontal_space(int count, int key)
 {
     (void)count;
     (void)key;
     int start = qr_point;
-    while (start > 0 && text_is_blank(text_byte(start - 1))) start--;
+    while (text_blank_before(start)) start--;
     int end = start;
-    while (end < qr_end && text_is_blank(text_byte(end))) end++;
+    while (text_blank_at(end)) end++;
     if (start != end) qr_delete_text(start, end);
     qr_point = start;
     return 0;
+}
+
+// The character at text[0..n) with its case changed as the operation says
+// (1 upper, 2 lower, 3 capitalise, where inside_word tells which of the
+// two), written to out (room for n + 4 bytes); returns its new length.
+static int text_case_of(const char *text, int n, int operation, int inside_word, char *out)
+{
+    int to_upper = operation == 1 || (operation == 3 && !inside_word);
+    if (to_upper ? char_is_lower(text, n) : char_is_upper(text, n))
+        return char_change_case(text, n, to_upper, out);
+    memcpy(out, text, n);
+    return n;
 }
 
 // Changes the case of the words a count of forward-word covers, as one
 // undoable change.
 int change_word_case(int count, int operation)
 {
-    int origin = qr_point;
     int start = qr_point;
     cmd_forward_word(count, 0);
     int end = qr_point;
@@ -76,33 +116,43 @@ int change_word_case(int count, int operation)
         start = end;
         end = t;
     }
-
-    qr_modifying(start, end);
-    int inside_word = 0;
-    for (int i = start; i < end; i++) {
-        int c = text_byte(i);
-        switch (operation) {
-        case 1:
-            if (is_lower_byte(c)) c = to_upper_byte(c);
-            break;
-        case 2:
-            if (is_upper_byte(c)) c = to_lower_byte(c);
-            break;
-        case 3:
-            if (!inside_word) {
-                if (is_lower_byte(c)) c = to_upper_byte(c);
-            } else if (is_upper_byte(c)) {
-                c = to_lower_byte(c);
-            }
-            inside_word = is_word_char(c);
-            break;
-        default:
-            break;
-        }
-        qr_line_buffer[i] = static_cast<char>(c);
+    if (start == end) {
+        qr_point = end;
+        return 0;
     }
 
-    qr_point = count < 0 ? origin : end;
+    // The new text is built apart: in UTF-8 a letter's other case may take
+    // a different number of bytes.  A character grows by at most 4 bytes.
+    size_t capacity = static_cast<size_t>(end - start) * 5 + 1;
+    char *changed = static_cast<char *>(xmalloc(capacity));
+    size_t length = 0;
+    int inside_word = 0;
+    for (int i = start; i < end;) {
+        int next = line_next_char(i);
+        if (next > end) next = end;
+        int n = text_case_of(qr_line_buffer + i, next - i, operation, inside_word, changed + length);
+        if (operation == 3) inside_word = char_is_word(changed + length, n);
+        length += static_cast<size_t>(n);
+        i = next;
+    }
+    changed[length] = '\0';
+
+    if (length == static_cast<size_t>(end - start)) {
+        qr_modifying(start, end);
+        memcpy(qr_line_buffer + start, changed, length);
+    } else {
+        qr_begin_undo_group();
+        qr_delete_text(start, end);
+        qr_point = start;
+        qr_insert_text(changed);
+        qr_end_undo_group();
+        end = start + static_cast<int>(length);
+    }
+    free(changed);
+
+    // After the changed words for a positive count; back where it was (the
+    // end of the changed words) for a negative one.
+    qr_point = end;
     return 0;
 }
 
@@ -132,7 +182,8 @@ int cmd_transpose_chars(int count, int key)
 {
     (void)key;
     if (count == 0) return 0;
-    if (qr_point == 0 || qr_end < 2) {
+    // The line needs two characters, and one before the point.
+    if (qr_point == 0 || line_next_char(0) >= qr_end) {
         ring_bell();
         return -1;
     }
@@ -140,15 +191,20 @@ int cmd_transpose_chars(int count, int key)
     qr_begin_undo_group();
     // At the end of the line the two characters before the point swap.
     if (qr_point >= qr_end) {
-        qr_point = qr_end - 1;
+        qr_point = line_prev_char(qr_end);
         count = 1;
     }
-    qr_point--;
-    char dragged[2] = {qr_line_buffer[qr_point], '\0'};
-    qr_delete_text(qr_point, qr_point + 1);
-    // point_plus clamps to the line without ever forming point + count.
-    qr_point = point_plus(qr_point, count == INT_MIN ? -INT_MAX : count);
+    int end = qr_point;
+    qr_point = line_prev_char(end);
+    char *dragged = qr_copy_text(qr_point, end);
+    qr_delete_text(qr_point, end);
+    // The count is in characters; the steps stop at the ends of the line.
+    if (count > 0)
+        qr_point = char_forward(qr_line_buffer, qr_end, qr_point, count, nullptr);
+    else
+        qr_point = char_backward(qr_line_buffer, qr_point, negated_count(count), nullptr);
     qr_insert_text(dragged);
+    free(dragged);
     qr_end_undo_group();
     return 0;
 }

@@ -50,6 +50,30 @@ void history_free_words(char **words);
 // A newly allocated copy of the word of text spanning index, or null.
 char *word_containing_index(const char *text, int index);
 
+// The word boundaries of a text that only grows at its end (the line
+// history_expand has built so far, for "!#"), kept so that each look at its
+// words costs only what was added since the last one.  Start it with
+// HISTORY_WORD_INDEX_INIT.
+struct history_word_index {
+    int *spans;      // start and end of each final word, in pairs
+    int count;       // final words
+    int slots;       // pairs allocated
+    int resume;      // where splitting goes on
+    int open_start;  // start of the ordinary word being scanned, or -1
+    char open_quote; // the quote open in it
+    int stopped;     // a comment character ended the words
+    int tail_start;  // start of the word reaching the end, or -1
+};
+#define HISTORY_WORD_INDEX_INIT {nullptr, 0, 0, 0, -1, 0, 0, -1}
+// Splits what was added to text since the last update.
+void history_word_index_update(history_word_index *index, const char *text, int length);
+// Words first to last of the text last updated with, joined by spaces, as
+// history_arg_extract would give them; newly allocated, or null.
+char *history_word_index_extract(const history_word_index *index, const char *text, int length, int first,
+                                 int last);
+// Frees what the index holds and empties it.
+void history_word_index_free(history_word_index *index);
+
 // The longest line history_expand builds (32 MiB); longer is an error.
 // Tests and fuzzing lower it to reach the limit cheaply.
 extern size_t expand_max_length;
@@ -58,6 +82,11 @@ extern size_t expand_max_length;
 char *expansion_error_message(const char *start, size_t count, const char *kind);
 // Text single-quoted with each blank left outside the quotes; newly allocated.
 char *quote_at_blanks(const char *text);
+// Frees the search text, its word and the substitution patterns expansion
+// remembers from line to line, so that the next expansion starts as the
+// first one of the process would (for fuzzing, which expands many unrelated
+// lines in one process).
+void history_expand_forget(void);
 
 // The history file's name, newly allocated: filename itself, else
 // $HOME/.history, else the home directory of the password database, else

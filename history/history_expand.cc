@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "tilde/tilde.h"
 
 char history_expansion_char = '!';
@@ -25,6 +26,20 @@ static char *previous_old_pattern = nullptr;
 static size_t previous_old_length = 0;
 static char *previous_new_pattern = nullptr;
 static size_t previous_new_length = 0;
+
+void history_expand_forget(void)
+{
+    free(previous_search_text);
+    previous_search_text = nullptr;
+    free(previous_search_word);
+    previous_search_word = nullptr;
+    free(previous_old_pattern);
+    previous_old_pattern = nullptr;
+    previous_old_length = 0;
+    free(previous_new_pattern);
+    previous_new_pattern = nullptr;
+    previous_new_length = 0;
+}
 
 // No expanded line may grow beyond this: positions in the editor are ints,
 // and a line of references to itself ("!# !# !# ...") doubles with each one.
@@ -256,6 +271,21 @@ char *get_history_event(const char *line, int *index, int quote_char)
     return expand_search(line + start, static_cast<size_t>(i - start), 1, &offset);
 }
 
+// The text a reference takes its words from; for "!#" the line built so
+// far, with the index that keeps its words from one reference to the next.
+struct expand_event {
+    const char *text;
+    int length;
+    const history_word_index *words;  // null: the text is split when asked
+};
+
+// Words first to last of the event, as history_arg_extract gives them.
+static char *expand_event_words(const expand_event &event, int first, int last)
+{
+    if (event.words != nullptr) return history_word_index_extract(event.words, event.text, event.length, first, last);
+    return history_arg_extract(first, last, event.text);
+}
+
 // Result of parse_word_designator.
 enum expand_words_result { WORDS_NONE, WORDS_SELECTED, WORDS_BAD };
 
@@ -263,7 +293,8 @@ enum expand_words_result { WORDS_NONE, WORDS_SELECTED, WORDS_BAD };
 // WORDS_SELECTED *selected holds a newly allocated copy of the words; on
 // WORDS_NONE nothing was selected (the whole event is used); on WORDS_BAD
 // the designator names no words.  *i moves past what was read.
-static expand_words_result parse_word_designator(const char *line, int *i, const char *event, char **selected)
+static expand_words_result parse_word_designator(const char *line, int *i, const expand_event &event,
+                                                 char **selected)
 {
     *selected = nullptr;
     int k = *i;
@@ -278,13 +309,13 @@ static expand_words_result parse_word_designator(const char *line, int *i, const
     }
     if (c == '*') {
         *i = k + 1;
-        char *words = history_arg_extract(1, expand_last_word, event);
+        char *words = expand_event_words(event, 1, expand_last_word);
         *selected = words != nullptr ? words : xstrdup("");
         return WORDS_SELECTED;
     }
     if (c == '$') {
         *i = k + 1;
-        *selected = history_arg_extract(expand_last_word, expand_last_word, event);
+        *selected = expand_event_words(event, expand_last_word, expand_last_word);
         return *selected != nullptr ? WORDS_SELECTED : WORDS_NONE;
     }
 
@@ -332,28 +363,42 @@ range_end:
 extract:
     *i = k;
     if (last < first && last != expand_last_word && last >= 0) return WORDS_BAD;
-    *selected = history_arg_extract(first, last, event);
+    *selected = expand_event_words(event, first, last);
     return *selected != nullptr ? WORDS_SELECTED : WORDS_BAD;
+}
+
+// The length of the character that starts at line[k] (not the end): one
+// byte, or in UTF-8 all the bytes of a multi-byte character, so that a
+// delimiter or a quoted modifier is never half of one.
+static int expand_character_length(const char *line, int k)
+{
+    int rest = static_cast<int>(strnlen(line + k, 4));
+    int code_point;
+    return char_decode(line + k, rest, &code_point);
 }
 
 // Reads one substitution pattern from line[*i] up to the next delimiter not
 // preceded by a backslash, or the end; a backslash before the delimiter
 // stands for it, any other backslash stays.  The closing delimiter is
-// consumed when present.  Returns a newly allocated pattern and its length.
-static char *parse_subst_pattern(const char *line, int *i, char delimiter, size_t *length)
+// consumed when present.  The delimiter is one character: in UTF-8 the
+// bytes of a whole character (delimiter_length of them).  Returns a newly
+// allocated pattern and its length.
+static char *parse_subst_pattern(const char *line, int *i, const char *delimiter, int delimiter_length,
+                                 size_t *length)
 {
     expand_buffer pattern = {};
     int k = *i;
-    while (line[k] != '\0' && line[k] != delimiter) {
-        if (line[k] == '\\' && line[k + 1] == delimiter) {
-            expand_append_char(&pattern, delimiter);
-            k += 2;
+    size_t d = static_cast<size_t>(delimiter_length);
+    while (line[k] != '\0' && strncmp(line + k, delimiter, d) != 0) {
+        if (line[k] == '\\' && strncmp(line + k + 1, delimiter, d) == 0) {
+            expand_append(&pattern, delimiter, d);
+            k += 1 + delimiter_length;
             continue;
         }
         expand_append_char(&pattern, line[k]);
         k++;
     }
-    if (line[k] == delimiter) k++;
+    if (line[k] != '\0') k += delimiter_length;
     *i = k;
     *length = pattern.length;
     return expand_take(&pattern);
@@ -442,27 +487,32 @@ static void expand_path_modifier(char *text, char modifier)
 }
 
 // Expands the reference whose expansion character stands at line[i], with
-// so_far the output built before it (the event of "!#").
-static expand_reference_result expand_history_reference(char *line, int i, const char *so_far)
+// so_far the output built before it (the event of "!#") and so_far_words
+// the index of its words, brought up to date here.
+static expand_reference_result expand_history_reference(char *line, int i, const expand_buffer &so_far,
+                                                        history_word_index *so_far_words)
 {
     expand_reference_result r = {nullptr, i, 0, 0};
     int j = i + 1;
-    char *event_copy = nullptr;  // owned event text ("!#" only)
-    const char *event;
+    expand_event event = {nullptr, 0, nullptr};
 
     if (line[j] != '\0' && strchr(":$*%^", line[j]) != nullptr) {
-        event = expand_newest_line();
+        event.text = expand_newest_line();
     } else if (line[j] == '#') {
-        event_copy = xstrdup(so_far);
-        event = event_copy;
+        // The line so far is not copied or split again for each "!#": the
+        // index goes on from where the previous reference left it.
+        event.text = so_far.text != nullptr ? so_far.text : "";
+        event.length = static_cast<int>(so_far.length);
+        history_word_index_update(so_far_words, event.text, event.length);
+        event.words = so_far_words;
         j++;
     } else {
         int quote = (i > 0 && (line[i - 1] == '\'' || line[i - 1] == '"')) ? line[i - 1] : 0;
         int index = i;
-        event = get_history_event(line, &index, quote);
+        event.text = get_history_event(line, &index, quote);
         j = index;
     }
-    if (event == nullptr) {
+    if (event.text == nullptr) {
         r.text = expansion_error_message(line + i, static_cast<size_t>(j - i), "event not found");
         r.failed = 1;
         return r;
@@ -471,14 +521,12 @@ static expand_reference_result expand_history_reference(char *line, int i, const
     int event_end = j;
     char *text = nullptr;
     if (parse_word_designator(line, &j, event, &text) == WORDS_BAD) {
-        free(event_copy);
         r.text = expansion_error_message(line + event_end, static_cast<size_t>(j - event_end),
                                          "bad word specifier");
         r.failed = 1;
         return r;
     }
-    if (text == nullptr) text = xstrdup(event);
-    free(event_copy);
+    if (text == nullptr) text = xstrdup(event.text);
 
     int first_colon = j;
     int global = 0;
@@ -517,10 +565,11 @@ static expand_reference_result expand_history_reference(char *line, int i, const
                     j = k + 1;
                     break;
                 }
-                char delimiter = line[k + 1];
-                int at = k + 2;
+                const char *delimiter = line + k + 1;
+                int delimiter_length = expand_character_length(line, k + 1);
+                int at = k + 1 + delimiter_length;
                 size_t old_length = 0;
-                char *old_pattern = parse_subst_pattern(line, &at, delimiter, &old_length);
+                char *old_pattern = parse_subst_pattern(line, &at, delimiter, delimiter_length, &old_length);
                 if (old_length > 0) {
                     free(previous_old_pattern);
                     previous_old_pattern = old_pattern;
@@ -539,7 +588,7 @@ static expand_reference_result expand_history_reference(char *line, int i, const
                     }
                 }
                 size_t new_length = 0;
-                char *raw_new = parse_subst_pattern(line, &at, delimiter, &new_length);
+                char *raw_new = parse_subst_pattern(line, &at, delimiter, delimiter_length, &new_length);
                 // '&' in the new pattern stands for the old one; "\&" is a
                 // plain '&'.
                 expand_buffer replacement = {};
@@ -583,7 +632,7 @@ static expand_reference_result expand_history_reference(char *line, int i, const
             // empty at the end of the line.
             failure = "unrecognized history modifier";
             failure_start = k;
-            j = modifier == '\0' ? k : k + 1;
+            j = modifier == '\0' ? k : k + expand_character_length(line, k);
             break;
         }
     }
@@ -642,6 +691,7 @@ int history_expand(const char *line, char **output)
     }
 
     expand_buffer out = {};
+    history_word_index out_words = HISTORY_WORD_INDEX_INIT;
     int expanded = 0;
     int last_prints = 0;
     for (int i = 0; work[i] != '\0';) {
@@ -665,8 +715,9 @@ int history_expand(const char *line, char **output)
             break;
         }
         if (c == history_expansion_char && expand_is_reference(work, i)) {
-            expand_reference_result r = expand_history_reference(work, i, out.text != nullptr ? out.text : "");
+            expand_reference_result r = expand_history_reference(work, i, out, &out_words);
             if (r.failed) {
+                history_word_index_free(&out_words);
                 free(out.text);
                 free(work);
                 *output = r.text;
@@ -684,6 +735,7 @@ int history_expand(const char *line, char **output)
         i++;
     }
 
+    history_word_index_free(&out_words);
     if (out.too_long) {
         free(out.text);
         *output = expansion_error_message(work, 0, "expanded line too long");

@@ -2,7 +2,9 @@
 // and no escaping.  Reading adds the file's lines to the list; writing and
 // truncating replace the file as a whole through a temporary file renamed
 // over it, so that a full disk, a size limit or a crash part way leaves the
-// old file as it was instead of an empty or half-written one.
+// old file as it was instead of an empty or half-written one.  Where a new
+// file would lose something (a hard link, an owner) the file is rewritten
+// in place instead, and devices such as /dev/null are written through.
 #include "history/history.h"
 
 #include <errno.h>
@@ -75,9 +77,18 @@ static int history_open(const history_file &file, int flags, int *error)
     return fd;
 }
 
+// Whether st describes the null device, which hosts name to keep no
+// history: it reads as an empty file.
+static int history_is_null_device(const struct stat &st)
+{
+    struct stat null_st;
+    return S_ISCHR(st.st_mode) && stat("/dev/null", &null_st) == 0 && S_ISCHR(null_st.st_mode) &&
+           null_st.st_rdev == st.st_rdev;
+}
+
 // Opens the file for reading and finds its size, refusing what is not a
-// regular file (a directory, or a pipe that would block) and a size that no
-// buffer can hold.  Returns 0 with *fd and *size set, or an errno value.
+// regular file (a directory, a device or a pipe that may never end; the
+// null device reads as empty) and a size that no buffer can hold.  Returns 0 with *fd and *size set, or an errno value.
 static int history_open_for_reading(const history_file &file, int *fd, size_t *size)
 {
     int error = 0;
@@ -88,6 +99,7 @@ static int history_open_for_reading(const history_file &file, int *fd, size_t *s
 
     struct stat st;
     if (fstat(*fd, &st) != 0) error = errno;
+    else if (history_is_null_device(st)) st.st_size = 0;
     else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     else if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) >= SIZE_MAX ||
              static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(SSIZE_MAX))
@@ -211,14 +223,196 @@ static char *history_link_target(const char *name, int *error)
     return nullptr;
 }
 
-// Replaces the contents of the file by size bytes of data: they go to a new
-// file beside the target (created exclusively, mode 0600), are written in
-// full, synced and closed, and the new file is then renamed over the target.
-// A link stays a link (its target is replaced); an existing file keeps its
-// permission bits (and its owner where that can be kept).  On any failure
-// the temporary file is removed, the old file is untouched, and the errno
-// value is returned.
-static int history_replace_file(const history_file &file, const char *data, size_t size)
+// What a write puts in the file: a block of bytes, or the newest entries
+// of the list, each followed by a newline.
+struct history_text {
+    const char *data;  // the block; null for the list's entries
+    size_t size;       // the block's size
+    int first;         // the entries from this index to the newest
+};
+
+// The newest count entries of the list (all of them when count is larger,
+// none when it is 0 or less), as a text to write.
+static history_text history_entries_text(int count)
+{
+    if (history_array == nullptr || count < 0) count = 0;
+    if (count > history_length) count = history_length;
+    history_text text = {nullptr, 0, history_length - count};
+    return text;
+}
+
+// The text of entry i of the list; a missing entry or text counts as empty.
+static const char *history_entry_text(int i)
+{
+    const history_entry *entry = history_array[i];
+    return entry != nullptr && entry->line != nullptr ? entry->line : "";
+}
+
+// The number of bytes the text takes in the file.
+static size_t history_text_size(const history_text &text)
+{
+    if (text.data != nullptr) return text.size;
+    size_t total = 0;
+    for (int i = text.first; i < history_length; i++) total += strlen(history_entry_text(i)) + 1;
+    return total;
+}
+
+// The list's entries are written through a buffer of this size, so that
+// saving a long history costs no more memory than a short one.
+static const size_t history_write_chunk = static_cast<size_t>(128) << 10;
+
+// Writes the text to fd from its current offset.  Returns 0 or an errno
+// value.
+static int history_write_text(int fd, const history_text &text)
+{
+    if (text.data != nullptr) return history_write_all(fd, text.data, text.size);
+    char *buffer = static_cast<char *>(xmalloc(history_write_chunk));
+    size_t filled = 0;
+    int error = 0;
+    for (int i = text.first; i < history_length && error == 0; i++) {
+        const char *line = history_entry_text(i);
+        size_t length = strlen(line);
+        if (filled + length + 1 > history_write_chunk) {
+            error = history_write_all(fd, buffer, filled);
+            filled = 0;
+            if (error != 0) break;
+            if (length + 1 > history_write_chunk) {
+                // A line longer than the buffer goes out as it stands.
+                error = history_write_all(fd, line, length);
+                buffer[filled++] = '\n';
+                continue;
+            }
+        }
+        memcpy(buffer + filled, line, length);
+        filled += length;
+        buffer[filled++] = '\n';
+    }
+    if (error == 0 && filled > 0) error = history_write_all(fd, buffer, filled);
+    free(buffer);
+    return error;
+}
+
+// Writes the text through a character device or a named pipe as it stands:
+// there is no file to replace, and nothing to sync.  The open does not wait
+// for a reader (a pipe nobody reads gives ENXIO); the writes then wait for
+// the reader as any writer's would.
+static int history_write_device(const char *target, const history_text &text)
+{
+    int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int error = history_write_text(fd, text);
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// Rewrites the regular file target where it stands, for when a new file
+// cannot take its place.  A longer text first reserves the room it needs, so
+// that a full disk or a size limit fails before anything is overwritten and
+// the file is left as it was; any later failure is reported.
+static int history_write_in_place(const char *target, const history_text &text)
+{
+    int fd = open(target, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    struct stat st;
+    size_t size = history_text_size(text);
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;  // replaced by something else meanwhile
+    } else if (static_cast<uintmax_t>(size) > static_cast<uintmax_t>(INTMAX_MAX) ||
+               static_cast<off_t>(size) < 0) {
+        error = EFBIG;
+    } else if (static_cast<off_t>(size) > st.st_size) {
+        do error = posix_fallocate(fd, st.st_size, static_cast<off_t>(size) - st.st_size);
+        while (error == EINTR);
+        if (error != 0) (void)!ftruncate(fd, st.st_size);
+    }
+    if (error == 0) error = history_write_text(fd, text);
+    if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) error = errno;
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// The name of a new temporary file beside target, to be filled in by
+// mkostemp: ".NAME.tmp-XXXXXX" in the same directory, hidden and
+// recognisably the history file's.  A save cut short (kill -9, a crash)
+// leaves it behind; nothing removes such files later, since another process
+// may be writing one at that moment.  Newly allocated.
+static char *history_temporary_name(const char *target)
+{
+    static const char suffix[] = ".tmp-XXXXXX";
+    // A file name may take this many bytes; the name's copy is cut to fit.
+    static const size_t name_max = 255;
+    const char *slash = strrchr(target, '/');
+    size_t dir_length = slash != nullptr ? static_cast<size_t>(slash - target) + 1 : 0;
+    const char *base = target + dir_length;
+    size_t base_length = strlen(base);
+    size_t room = name_max - 1 - (sizeof suffix - 1);
+    if (base_length > room) base_length = room;
+    char *temp = static_cast<char *>(xmalloc(dir_length + 1 + base_length + sizeof suffix));
+    memcpy(temp, target, dir_length);
+    temp[dir_length] = '.';
+    memcpy(temp + dir_length + 1, base, base_length);
+    memcpy(temp + dir_length + 1 + base_length, suffix, sizeof suffix);
+    return temp;
+}
+
+// Replaces target by a new file holding the text: created exclusively
+// beside it (mode 0600), written in full, synced and closed, then renamed
+// over it, so that a failure or a crash part way leaves the old file whole.
+// An existing file (old, else null) passes its permission bits, owner and
+// group on to the new one.  Where that cannot be done safely (the directory
+// is not writable, the owner or group cannot be given, the rename is
+// refused) nothing has changed and *fallback is set instead.  Returns 0 or
+// an errno value; the temporary file never outlives a failure.
+static int history_write_through_temp(const char *target, const struct stat *old, const history_text &text,
+                                      int *fallback)
+{
+    *fallback = 0;
+    char *temp = history_temporary_name(target);
+    int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        free(temp);
+        *fallback = old != nullptr;
+        return error;
+    }
+
+    int error = 0;
+    if (old != nullptr) {
+        if ((old->st_uid != geteuid() || old->st_gid != getegid()) && fchown(fd, old->st_uid, old->st_gid) != 0)
+            *fallback = 1;
+        else if (fchmod(fd, old->st_mode & 07777) != 0)
+            error = errno;
+    }
+    if (*fallback == 0) {
+        if (error == 0) error = history_write_text(fd, text);
+        if (error == 0 && fsync(fd) != 0) error = errno;
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (*fallback == 0 && error == 0 && rename(temp, target) != 0) {
+        error = errno;
+        // A file that is a mount point of its own, or that a sticky
+        // directory keeps its owner's, can still be written where it is.
+        if (old != nullptr && (error == EBUSY || error == EXDEV || error == EPERM || error == EACCES)) *fallback = 1;
+    }
+    if (*fallback != 0 || error != 0) unlink(temp);
+    free(temp);
+    return error;
+}
+
+// Replaces the contents of the file by the text.  A regular file is
+// replaced through a temporary file renamed over it wherever that keeps
+// everything users rely on, and rewritten in place where it would not (a
+// second hard link, a directory the user may not write, an owner or group
+// that cannot be kept).  Character devices and named pipes are written
+// through; /dev/null thus keeps nothing.  A link stays a link (its target
+// is written).  Returns 0 or an errno value.
+static int history_replace_file(const history_file &file, const history_text &text)
 {
     int error = 0;
     if (file.untrusted) {
@@ -233,66 +427,26 @@ static int history_replace_file(const history_file &file, const char *data, size
 
     struct stat old_st;
     int exists = stat(target, &old_st) == 0;
-    if (exists && !S_ISREG(old_st.st_mode)) {
-        free(target);
-        return S_ISDIR(old_st.st_mode) ? EISDIR : EINVAL;
-    }
-
-    size_t target_length = strlen(target);
-    char *temp = static_cast<char *>(xmalloc(target_length + sizeof "-XXXXXX"));
-    memcpy(temp, target, target_length);
-    memcpy(temp + target_length, "-XXXXXX", sizeof "-XXXXXX");
-    int fd = mkostemp(temp, O_CLOEXEC);
-    if (fd < 0) {
+    if (!exists && errno != ENOENT) {
         error = errno;
-        free(temp);
-        free(target);
-        return error;
+    } else if (exists && S_ISDIR(old_st.st_mode)) {
+        error = EISDIR;
+    } else if (exists && (S_ISCHR(old_st.st_mode) || S_ISFIFO(old_st.st_mode))) {
+        error = history_write_device(target, text);
+    } else if (exists && !S_ISREG(old_st.st_mode)) {
+        error = EINVAL;
+    } else if (exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
+        // A file its owner made read-only is not replaced behind its back.
+        error = errno;
+    } else if (exists && old_st.st_nlink > 1) {
+        error = history_write_in_place(target, text);
+    } else {
+        int fallback = 0;
+        error = history_write_through_temp(target, exists ? &old_st : nullptr, text, &fallback);
+        if (fallback) error = history_write_in_place(target, text);
     }
-
-    if (exists) {
-        // Best effort for the owner: only a privileged caller can keep it.
-        if (old_st.st_uid != geteuid() || old_st.st_gid != getegid())
-            (void)!fchown(fd, old_st.st_uid, old_st.st_gid);
-        if (fchmod(fd, old_st.st_mode & 07777) != 0) error = errno;
-    }
-    if (error == 0) error = history_write_all(fd, data, size);
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename(temp, target) != 0) error = errno;
-    if (error != 0) unlink(temp);
-    free(temp);
     free(target);
     return error;
-}
-
-// Builds the text of the newest count entries, oldest first, each followed
-// by a newline; newly allocated, *size bytes.
-static char *history_file_text(int count, size_t *size)
-{
-    if (count > history_length) count = history_length;
-    if (count < 0 || history_array == nullptr) count = 0;
-    int first = history_length - count;
-
-    size_t total = 0;
-    for (int i = first; i < history_length; i++) {
-        const history_entry *entry = history_array[i];
-        total += (entry != nullptr && entry->line != nullptr ? strlen(entry->line) : 0) + 1;
-    }
-    char *text = static_cast<char *>(xmalloc(total + 1));
-    size_t at = 0;
-    for (int i = first; i < history_length; i++) {
-        const history_entry *entry = history_array[i];
-        if (entry != nullptr && entry->line != nullptr) {
-            size_t length = strlen(entry->line);
-            memcpy(text + at, entry->line, length);
-            at += length;
-        }
-        text[at++] = '\n';
-    }
-    text[at] = '\0';
-    *size = at;
-    return text;
 }
 
 // Reading goes through a buffer of this size (larger only for a longer
@@ -393,28 +547,30 @@ int read_history(const char *filename)
 int write_history(const char *filename)
 {
     history_file file = history_file_name(filename);
-    size_t size = 0;
-    char *text = history_file_text(history_length, &size);
-    int error = history_replace_file(file, text, size);
-    free(text);
+    int error = history_replace_file(file, history_entries_text(history_length));
     free(file.name);
     return error;
 }
 
 // Appends the newest count entries to an existing file.  Returns 0 or an
-// errno value (a missing file is not created).
+// errno value (a missing file is not created).  An append that fails part
+// way cuts a regular file back to its size before, so the next append does
+// not start in the middle of a torn entry.
 int append_history(int count, const char *filename)
 {
     history_file file = history_file_name(filename);
     int error = 0;
-    int fd = history_open(file, O_WRONLY | O_APPEND, &error);
+    // Not waiting for the reader of a named pipe that has none.
+    int fd = history_open(file, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY, &error);
     free(file.name);
     if (fd < 0) return error;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-    size_t size = 0;
-    char *text = history_file_text(count, &size);
-    error = history_write_all(fd, text, size);
-    free(text);
+    struct stat st;
+    int regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    error = history_write_text(fd, history_entries_text(count));
+    if (error != 0 && regular) (void)!ftruncate(fd, st.st_size);
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -428,6 +584,8 @@ int history_truncate_file(const char *filename, int lines)
     char *data = nullptr;
     size_t size = 0;
     int error = history_read_file(file, &data, &size);
+    // A file that is not there has nothing to cut.
+    if (error == ENOENT) error = 0;
     if (error != 0 || size == 0 || lines < 0) {
         free(data);
         free(file.name);
@@ -444,7 +602,10 @@ int history_truncate_file(const char *filename, int lines)
             break;
         }
     }
-    if (keep_from != 0) error = history_replace_file(file, data + keep_from, size - keep_from);
+    if (keep_from != 0) {
+        history_text text = {data + keep_from, size - keep_from, 0};
+        error = history_replace_file(file, text);
+    }
     free(data);
     free(file.name);
     return error;

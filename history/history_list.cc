@@ -83,6 +83,17 @@ static int history_discard_oldest(int count)
     return count;
 }
 
+// Moves a slid window back to the start of its allocation, so that the
+// array is the allocation itself again.
+static void history_unslide(void)
+{
+    if (history_window_offset == 0 || history_array == nullptr) return;
+    memmove(history_storage, history_array, static_cast<size_t>(history_length + 1) * sizeof *history_array);
+    history_array = history_storage;
+    history_slots += history_window_offset;
+    history_window_offset = 0;
+}
+
 // Makes room for one more entry and its terminator.  An unslid list grows in
 // steps of history_growth_step; a slid window first moves back to the start
 // when it has slid at least half its length (so the move is paid for by
@@ -93,10 +104,7 @@ static void history_make_room(void)
     if (history_length + 2 <= history_slots) return;
 
     if (history_window_offset > 0 && history_window_offset >= (history_length + 1) / 2) {
-        memmove(history_storage, history_array, static_cast<size_t>(history_length + 1) * sizeof *history_array);
-        history_array = history_storage;
-        history_slots += history_window_offset;
-        history_window_offset = 0;
+        history_unslide();
         if (history_length + 2 <= history_slots) return;
     }
 
@@ -132,6 +140,11 @@ void using_history(void)
 // shared, not copied.  The caller frees the record.
 history_state *history_get_history_state(void)
 {
+    // A snapshot's array must be the allocation itself: the host may free
+    // it, and a snapshot put back after another list was in force can only
+    // be grown from its own start.  Taking a snapshot is rare, so the
+    // window moves back here rather than being tracked in the record.
+    history_unslide();
     history_state *state = static_cast<history_state *>(xmalloc(sizeof *state));
     state->entries = history_array;
     state->position = history_position;

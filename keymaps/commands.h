@@ -8,6 +8,7 @@
     X(cmd_abort) X(cmd_accept_line) X(cmd_arrow_key_prefix) X(cmd_backward_char) \
     X(cmd_backward_delete_char) X(cmd_backward_kill_line) X(cmd_backward_kill_word) \
     X(cmd_backward_word) X(cmd_beginning_of_history) X(cmd_beginning_of_line) \
+    X(cmd_bracketed_paste_begin) \
     X(cmd_call_last_kbd_macro) X(cmd_capitalize_word) X(cmd_character_search) \
     X(cmd_character_search_backward) X(cmd_clear_screen) X(cmd_complete) \
     X(cmd_copy_backward_word) X(cmd_copy_forward_word) X(cmd_copy_region_as_kill) \

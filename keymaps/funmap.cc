@@ -24,6 +24,7 @@ static const command_name_entry default_command_names[] = {
     {"backward-word", cmd_backward_word},
     {"beginning-of-history", cmd_beginning_of_history},
     {"beginning-of-line", cmd_beginning_of_line},
+    {"bracketed-paste-begin", cmd_bracketed_paste_begin},
     {"call-last-kbd-macro", cmd_call_last_kbd_macro},
     {"capitalize-word", cmd_capitalize_word},
     {"character-search", cmd_character_search},

@@ -112,8 +112,9 @@ static void bind_arrow_family(const char *up, const char *down, const char *righ
     bind_if_unbound(left, cmd_backward_char);
 }
 
-// The forms of Home, End and Delete, and of Control-Left and Control-Right,
-// that terminals commonly send whatever their descriptions say.
+// The forms of Home, End, Delete, Page Up and Page Down, of Control-Left
+// and Control-Right, and the paste start marker, that terminals commonly
+// send whatever their descriptions say.
 static const struct {
     const char *keyseq;
     command_fn function;
@@ -124,6 +125,14 @@ static const struct {
     {"\033[7~", cmd_beginning_of_line}, {"\033[8~", cmd_end_of_line},
     {"\033[3~", cmd_delete_char},
     {"\033[1;5D", cmd_backward_word}, {"\033[1;5C", cmd_forward_word},
+    // Page Up and Page Down jump to the oldest and the newest line: the key
+    // promises a long way in one press, the result never depends on what
+    // is typed, and Page Down is the way back to the line being typed.
+    // (Searching by the typed prefix would act as Up and Down do on an
+    // empty line.)
+    {"\033[5~", cmd_beginning_of_history}, {"\033[6~", cmd_end_of_history},
+    // The start of a bracketed paste (terminal/paste.cc, core/paste.cc).
+    {"\033[200~", cmd_bracketed_paste_begin},
 };
 
 void bind_ansi_cursor_keys(void)

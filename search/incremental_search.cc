@@ -6,6 +6,7 @@
 // changes an entry.
 #include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "core/history_nav.h"
 #include "display/display.h"
@@ -21,6 +22,8 @@ enum { ISEARCH_STRING_STEP = 128 };
 
 static const char isearch_reverse_label[] = "(reverse-i-search)`";
 static const char isearch_forward_label[] = "(i-search)`";
+static const char isearch_failed_reverse_label[] = "(failed reverse-i-search)`";
+static const char isearch_failed_forward_label[] = "(failed i-search)`";
 static const char isearch_prompt_end[] = "': ";
 static const char isearch_cut_mark[] = "...";
 
@@ -38,11 +41,12 @@ int cmd_forward_search_history(int count, int key)
     return incremental_search(count);
 }
 
-// Builds the search prompt in buffer: the direction, the string and the
-// closing quote, within size bytes.
-void isearch_format_prompt(char *buffer, size_t size, const char *string, int reverse)
+// Builds the search prompt in buffer: whether the search failed, the
+// direction, the string and the closing quote, within size bytes.
+void isearch_format_prompt(char *buffer, size_t size, const char *string, int reverse, int failed)
 {
-    const char *label = reverse ? isearch_reverse_label : isearch_forward_label;
+    const char *label = failed ? (reverse ? isearch_failed_reverse_label : isearch_failed_forward_label)
+                               : (reverse ? isearch_reverse_label : isearch_forward_label);
     size_t label_length = strlen(label);
     size_t end_length = sizeof isearch_prompt_end - 1;
     size_t length = strlen(string);
@@ -60,6 +64,11 @@ void isearch_format_prompt(char *buffer, size_t size, const char *string, int re
         // view, and the mark says that the front was cut.
         size_t mark_length = sizeof isearch_cut_mark - 1;
         size_t keep = room - mark_length;
+        // The cut falls between characters, never inside one.
+        int from = static_cast<int>(length - keep);
+        int whole = char_start(string, static_cast<int>(length), from);
+        if (whole < from) whole = char_next(string, static_cast<int>(length), whole);
+        keep = length - static_cast<size_t>(whole);
         memcpy(buffer + at, isearch_cut_mark, mark_length);
         at += mark_length;
         memcpy(buffer + at, string + length - keep, keep);
@@ -71,19 +80,37 @@ void isearch_format_prompt(char *buffer, size_t size, const char *string, int re
 }
 
 // Shows the search prompt in the prompt's place.
-void show_search_prompt(const char *string, int reverse)
+void show_search_prompt(const char *string, int reverse, int failed)
 {
     char text[MESSAGE_BUFFER_SIZE];
-    isearch_format_prompt(text, sizeof text, string, reverse);
+    isearch_format_prompt(text, sizeof text, string, reverse, failed);
     qr_message("%s", text);
     qr_redisplay_function();
+}
+
+// Shows the prompt for the search as it stands.
+static void isearch_show_prompt(const isearch_state *state)
+{
+    show_search_prompt(state->string, state->direction < 0, state->failed);
+}
+
+const char *isearch_line(const isearch_state *state, int index)
+{
+    if (index == state->line_count - 1) return state->typed_line;
+    // The entries are read from the list where they stand, not from a copy
+    // made at the start: a search over a long history then costs only the
+    // lines it looks at.  A list that a host's hook shortened meanwhile
+    // leaves empty lines behind, never a stale pointer.
+    if (index < 0 || index >= history_length || history_array == nullptr) return "";
+    const history_entry *entry = history_array[index];
+    return entry != nullptr && entry->line != nullptr ? entry->line : "";
 }
 
 // Makes line index the one being searched, its match position at match.
 static void isearch_set_line(isearch_state *state, int index, int match)
 {
     state->index = index;
-    state->text = state->lines[index];
+    state->text = isearch_line(state, index);
     state->text_length = static_cast<int>(strlen(state->text));
     state->match = match;
 }
@@ -96,27 +123,22 @@ void isearch_begin(isearch_state *state, int direction)
     state->start_point = qr_point;
     state->start_index = where_history();
 
-    // The entries' own texts, oldest first, then the line being typed.
+    // The entries, oldest first, then the line being typed.
     int entries = history_length > 0 && history_list() != nullptr ? history_length : 0;
     if (state->start_index > entries) state->start_index = entries;
     state->line_count = entries + 1;
-    state->lines = static_cast<const char **>(xmalloc(sizeof(char *) * state->line_count));
-    history_entry **list = history_list();
-    for (int i = 0; i < entries; i++) {
-        const history_entry *entry = list[i];
-        state->lines[i] = entry != nullptr && entry->line != nullptr ? entry->line : "";
-    }
     if (state->start_index < entries) {
         // Browsing: the typed line waits in saved_edit_line.
-        state->lines[entries] = saved_edit_line != nullptr && saved_edit_line->line != nullptr
-                                    ? saved_edit_line->line
-                                    : "";
+        state->typed_line = saved_edit_line != nullptr && saved_edit_line->line != nullptr ? saved_edit_line->line : "";
     } else {
         state->typed_copy = xstrdup(qr_line_buffer);
-        state->lines[entries] = state->typed_copy;
+        state->typed_line = state->typed_copy;
     }
+    int erase = 0, kill = 0;
+    if (get_tty_special_chars(&erase, &kill) == 0) state->erase_key = erase;
 
     state->string_size = ISEARCH_STRING_STEP;
+    state->steps = static_cast<isearch_step *>(xmalloc(sizeof(isearch_step) * state->string_size));
     state->string = static_cast<char *>(xmalloc(state->string_size));
     state->string[0] = '\0';
     state->string_length = 0;
@@ -131,15 +153,16 @@ void isearch_begin(isearch_state *state, int direction)
     state->failed_after_append = 0;
 }
 
-// Frees the line list, the typed line's copy and the search string.
+// Frees the typed line's copy, the search string and its steps.
 void isearch_release(isearch_state *state)
 {
-    free(state->lines);
     free(state->typed_copy);
     free(state->string);
-    state->lines = nullptr;
+    free(state->steps);
     state->typed_copy = nullptr;
+    state->typed_line = nullptr;
     state->string = nullptr;
+    state->steps = nullptr;
 }
 
 // The position at which string (k bytes, k > 0) occurs in text: the
@@ -175,6 +198,17 @@ static int isearch_find_in_text(const char *text, int length, const char *string
     return -1;
 }
 
+// Shows the line the search stands on (the one last found) with the point
+// at the match, and the prompt.
+static void isearch_show_found(isearch_state *state)
+{
+    ensure_line_capacity(state->text_length);
+    memcpy(qr_line_buffer, state->text, state->text_length + 1);
+    qr_point = state->match;
+    qr_end = state->text_length;
+    isearch_show_prompt(state);
+}
+
 // Searches from the current line and match position in the search
 // direction.  A find shows the line; a failure rings the bell and goes back
 // to the line last found.  Returns 1 when something was found.
@@ -190,12 +224,22 @@ static int isearch_search(isearch_state *state)
         int i = state->index;
         const char *text = nullptr;
         size_t length = 0;
+        // The entries are read straight from the list, the typed line (and
+        // any entry a host's hook took away meanwhile) through isearch_line.
+        int entries = state->line_count - 1;
+        if (history_array == nullptr) entries = 0;
+        else if (history_length < entries) entries = history_length;
         for (;;) {
             i += state->direction;
             if (i < 0 || i >= state->line_count) break;
-            text = state->lines[i];
+            const history_entry *entry = i < entries ? history_array[i] : nullptr;
+            text = entry != nullptr && entry->line != nullptr ? entry->line : isearch_line(state, i);
+            // Most lines do not hold the string at all, and one pass over
+            // the line says so; only a line that does is measured and
+            // searched from the end.
+            const char *hit = k == 1 ? strchr(text, state->string[0]) : strstr(text, state->string);
+            if (hit == nullptr) continue;
             length = strlen(text);
-            if (length < static_cast<size_t>(k)) continue;
             // The text just found is passed over, so that a run of equal
             // lines does not make "again" seem to stand still.
             if (last != nullptr && length == last_length && memcmp(text, last, length) == 0) continue;
@@ -203,8 +247,11 @@ static int isearch_search(isearch_state *state)
         }
         if (i < 0 || i >= state->line_count) {
             ring_bell();
-            // The line, its text and the match position go back together.
+            // The line, its text and the match position go back together;
+            // the line shown stays, and the prompt says the search failed.
             isearch_set_line(state, state->last_found_index, state->last_found_match);
+            state->failed = 1;
+            isearch_show_prompt(state);
             return 0;
         }
         state->index = i;
@@ -217,13 +264,10 @@ static int isearch_search(isearch_state *state)
 
     state->match = pos;
     state->isearch_last_found_line = state->text;
-    ensure_line_capacity(state->text_length);
-    memcpy(qr_line_buffer, state->text, state->text_length + 1);
-    qr_point = pos;
-    qr_end = state->text_length;
     state->last_found_index = state->index;
     state->last_found_match = pos;
-    show_search_prompt(state->string, state->direction < 0);
+    state->failed = 0;
+    isearch_show_found(state);
     return 1;
 }
 
@@ -245,6 +289,62 @@ static void isearch_hand_back(int key)
         set_pending_key(key);
 }
 
+// Appends length bytes (a typed character, or a paste) to the search
+// string, growing it in steps.  Every byte remembers the search as it stood
+// before the text came, and where the text began, so that taking back to
+// any character boundary inside it finds a step.
+static void isearch_append_text(isearch_state *state, const char *text, int length)
+{
+    if (state->string_length + length + 2 >= state->string_size) {
+        int wanted = state->string_length + length + 2;
+        state->string_size = (wanted / ISEARCH_STRING_STEP + 1) * ISEARCH_STRING_STEP;
+        state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
+        state->steps = static_cast<isearch_step *>(
+            xrealloc(state->steps, sizeof(isearch_step) * static_cast<size_t>(state->string_size)));
+    }
+    for (int i = 0; i < length; i++) {
+        isearch_step *step = &state->steps[state->string_length + i];
+        step->found_index = state->last_found_index;
+        step->found_match = state->last_found_match;
+        step->found_line = state->isearch_last_found_line;
+        step->failed = state->failed;
+        step->failed_after_append = state->failed_after_append;
+        step->added_at = state->string_length;
+    }
+    memcpy(state->string + state->string_length, text, length);
+    state->string_length += length;
+    state->string[state->string_length] = '\0';
+}
+
+// Backspace: the last character of the string goes, and the search goes
+// back to where it stood before that character was typed: the match of the
+// shorter string, or the start when none is left.  Inside text that came
+// at once (a paste) the shorter string was never searched for: it is
+// searched for from where the search stood before that text.  With an
+// empty string there is nothing to take back.
+static void isearch_take_back(isearch_state *state)
+{
+    if (state->string_length == 0) {
+        ring_bell();
+        return;
+    }
+    int keep = char_prev(state->string, state->string_length);
+    const isearch_step &step = state->steps[keep];
+    state->string_length = keep;
+    state->string[keep] = '\0';
+    state->last_found_index = step.found_index;
+    state->last_found_match = step.found_match;
+    state->isearch_last_found_line = step.found_line;
+    state->failed = step.failed;
+    state->failed_after_append = step.failed_after_append;
+    isearch_set_line(state, step.found_index, step.found_match);
+    if (step.added_at != keep && !state->failed_after_append) {
+        state->failed_after_append = !isearch_search(state);
+        return;
+    }
+    isearch_show_found(state);
+}
+
 // Acts on one key of the search; tells whether the search goes on, is
 // accepted or is given up.
 int isearch_handle_key(isearch_state *state, int key)
@@ -264,24 +364,43 @@ int isearch_handle_key(isearch_state *state, int key)
 
     if (action == ACT_NONE) {
         if (key == ESC_KEY) {
+            // A paste is search text, all of it, searched for once.
+            if (paste_start_follows()) {
+                int length = 0;
+                char *text = paste_read_text(&length);
+                isearch_append_text(state, text, length);
+                free(text);
+                if (length > 0) {
+                    if (state->failed_after_append)
+                        ring_bell();
+                    else
+                        state->failed_after_append = !isearch_search(state);
+                }
+                return ISEARCH_CONTINUE;
+            }
             if (isearch_more_keys_waiting()) isearch_hand_back(key);
             return ISEARCH_ACCEPT;
         }
         if (key == '\n') return ISEARCH_ACCEPT;
         if (key == ctrl_key('g')) return ISEARCH_ABORT;
-        if (key < 32 || key >= DEL_KEY) {
+        if (key == DEL_KEY || (state->erase_key != 0 && key == state->erase_key)) {
+            isearch_take_back(state);
+            return ISEARCH_CONTINUE;
+        }
+        // In UTF-8 bytes 128..255 are text, and a character's first byte
+        // brings the rest of it.
+        if (key < 32 || key == DEL_KEY || (key > DEL_KEY && !utf8_mode)) {
             isearch_hand_back(key);
             return ISEARCH_ACCEPT;
         }
 
-        if (state->string_length + 2 >= state->string_size) {
-            state->string_size += ISEARCH_STRING_STEP;
-            state->string = static_cast<char *>(xrealloc(state->string, state->string_size));
-        }
-        state->string[state->string_length++] = static_cast<char>(key);
-        state->string[state->string_length] = '\0';
+        char character[8];
+        character[0] = static_cast<char>(key);
+        int n = complete_character_keys(character, 1, 0);
+        isearch_append_text(state, character, n);
         if (state->failed_after_append) {
             ring_bell();
+            isearch_show_prompt(state);
             return ISEARCH_CONTINUE;
         }
         state->failed_after_append = !isearch_search(state);
@@ -292,19 +411,21 @@ int isearch_handle_key(isearch_state *state, int key)
     if (action == ACT_REVERSE) {
         state->direction = -state->direction;
         if (state->string_length == 0)
-            show_search_prompt(state->string, state->direction < 0);
+            isearch_show_prompt(state);
         else
             isearch_search(state);
         return ISEARCH_CONTINUE;
     }
 
     if (state->string_length == 0) return ISEARCH_CONTINUE;
+    // The next match is looked for a character on, never inside the one
+    // matched.
     if (state->direction < 0) {
-        state->match--;
+        state->match = state->match > 0 ? char_prev(state->text, state->match) : -1;
     } else if (state->match >= state->text_length) {
         ring_bell();
     } else {
-        state->match++;
+        state->match = char_next(state->text, state->text_length, state->match);
     }
     isearch_search(state);
     return ISEARCH_CONTINUE;
@@ -313,7 +434,7 @@ int isearch_handle_key(isearch_state *state, int key)
 // Puts the text the search started from back into the line buffer.
 static void isearch_put_back_start_line(const isearch_state *state)
 {
-    const char *text = state->lines[state->start_index];
+    const char *text = isearch_line(state, state->start_index);
     int length = static_cast<int>(strlen(text));
     ensure_line_capacity(length);
     memmove(qr_line_buffer, text, length + 1);

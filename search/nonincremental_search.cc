@@ -102,7 +102,8 @@ static int search_input_special_key(int key)
 // one would end it, whatever the keymap would have made of them.
 static void search_input_insert(int key)
 {
-    char text[TYPE_AHEAD_SIZE + 1];
+    // Room for the bytes that complete a character cut at the burst's end.
+    char text[TYPE_AHEAD_SIZE + 4];
     int n = 0;
     text[n++] = static_cast<char>(key);
     if (!macro_is_replaying()) {
@@ -119,6 +120,9 @@ static void search_input_insert(int key)
             text[n++] = static_cast<char>(next);
         }
     }
+    // The search text never holds half a character, however the keys of
+    // one arrived.
+    n = complete_character_keys(text, n, 0);
     text[n] = '\0';
     qr_insert_text(text);
 }
@@ -174,6 +178,12 @@ void read_search_string(int direction, int prompt_char)
             cmd_unix_line_discard(1, key);
         } else if (key == ctrl_key('w')) {
             cmd_unix_word_rubout(1, key);
+        } else if (key == ESC_KEY && paste_start_follows()) {
+            // A paste is search text as a whole, its newlines included.
+            int length = 0;
+            char *text = paste_read_text(&length);
+            paste_insert(text, 0);
+            free(text);
         } else {
             search_input_insert(key);
         }

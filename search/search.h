@@ -7,12 +7,23 @@
 
 // ---- Incremental search -----------------------------------------------------
 
+// Where a search stood before a byte was added to its string, so that
+// taking the byte back returns there.
+typedef struct isearch_step {
+    int found_index;           // the line last found, with its match position
+    int found_match;
+    const char *found_line;    // its text; null before any find
+    int failed;                // the search had failed
+    int failed_after_append;
+    int added_at;              // where the text this byte came with began
+} isearch_step;
+
 // Everything one incremental search works with; it lives while the search
-// runs.  The line list holds the entries' own texts (not copies), oldest
-// first, and one more: the line being typed.
+// runs.  The lines searched are the history entries, read where they stand
+// in the list (oldest first), and one more: the line being typed.
 typedef struct isearch_state {
-    const char **lines;
-    int line_count;
+    int line_count;            // the entries and the typed line
+    const char *typed_line;    // the text of the typed line
     char *typed_copy;          // the copy of the typed line made for the search, or null
 
     char *string;              // the search string, NUL-terminated
@@ -34,6 +45,9 @@ typedef struct isearch_state {
     // from the line last found: a longer string cannot be found from there
     // either, so further characters fail at once.
     int failed_after_append;
+    int failed;                // the last search found nothing: the prompt says so
+    int erase_key;             // the terminal's erase character, or 0
+    isearch_step *steps;       // one for each byte of the string (string_size of them)
 } isearch_state;
 
 // What a key does to the search.
@@ -50,10 +64,13 @@ void isearch_begin(isearch_state *state, int direction);
 int isearch_handle_key(isearch_state *state, int key);
 // Frees what isearch_begin allocated.
 void isearch_release(isearch_state *state);
-void show_search_prompt(const char *string, int reverse);
-// Formats the search prompt into buffer (size bytes, at least 32), keeping the
-// end of a string too long to fit.
-void isearch_format_prompt(char *buffer, size_t size, const char *string, int reverse);
+// The text of line index of the search (0 the oldest entry; line_count - 1
+// the typed line).
+const char *isearch_line(const isearch_state *state, int index);
+void show_search_prompt(const char *string, int reverse, int failed = 0);
+// Formats the search prompt into buffer (size bytes, at least 40), keeping the
+// end of a string too long to fit; a failed search says so in front.
+void isearch_format_prompt(char *buffer, size_t size, const char *string, int reverse, int failed = 0);
 
 // ---- Non-incremental and prefix search ------------------------------------
 

@@ -227,6 +227,14 @@ int cmd_kill_whole_line(int count, int key)
     return 0;
 }
 
+// Whether the character that ends at pos is a space or a tab of its own (a
+// blank that carries a combining mark belongs to the word).
+static int killring_blank_before(int pos)
+{
+    char c = qr_line_buffer[pos - 1];
+    return (c == ' ' || c == '\t') && line_prev_char(pos) == pos - 1;
+}
+
 // unix-word-rubout: kills back over count blank-separated words.
 int cmd_unix_word_rubout(int count, int key)
 {
@@ -240,10 +248,8 @@ int cmd_unix_word_rubout(int count, int key)
     // Only spaces and tabs separate words here; the point reaching the
     // start of the line ends the loop whatever the count.
     while (count-- > 0 && qr_point > 0) {
-        while (qr_point > 0 && (qr_line_buffer[qr_point - 1] == ' ' || qr_line_buffer[qr_point - 1] == '\t'))
-            qr_point--;
-        while (qr_point > 0 && qr_line_buffer[qr_point - 1] != ' ' && qr_line_buffer[qr_point - 1] != '\t')
-            qr_point--;
+        while (qr_point > 0 && killring_blank_before(qr_point)) qr_point--;
+        while (qr_point > 0 && !killring_blank_before(qr_point)) qr_point = line_prev_char(qr_point);
     }
     qr_kill_text(start, qr_point);
     return 0;

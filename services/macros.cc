@@ -132,6 +132,13 @@ int macro_take_key(int *key)
     return 1;
 }
 
+int macro_unread_key(void)
+{
+    if (macro_input == nullptr || macro_input_index <= 0) return 0;
+    macro_input_index--;
+    return 1;
+}
+
 int macro_next_key(void)
 {
     int key;

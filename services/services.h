@@ -57,6 +57,9 @@ int macro_take_key(int *key);
 // end-kbd-macro removes exactly that sequence's keys.
 void macro_mark_sequence_start(void);
 void macro_pop_input(void);
+// Steps the macro being replayed back over the key it gave last, so that
+// it gives that key again; 0 when no macro is replaying.
+int macro_unread_key(void);
 void macro_record_key(int key);
 void macro_cancel_all(void);
 // Stops recording (keeping what was recorded as the last macro) and ends

@@ -42,8 +42,13 @@
 // attribute's string, and the colours through tgoto, expanded by tputs.
 //
 // Plain bytes sent without a capability: BEL (7) to the standard error
-// stream for the audible bell, backspace (8) when there is no "le", and
-// the newline of output_newline.
+// stream for the audible bell, backspace (8) when there is no "le", the
+// newline of output_newline, and the paste-mode switches ESC [ ? 2 0 0 4 h
+// and ESC [ ? 2 0 0 4 l (terminal/paste.cc), which few descriptions carry.
+//
+// Mode strings ("ks", "ke", "mm" and the paste mode) go only to an output
+// stream that is a terminal: a host writing into a pipe or a file gets its
+// prompts and lines, and no escape sequence it did not ask for.
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
@@ -119,6 +124,8 @@ static char *term_pad_string = nullptr;
 // initialisation; after a failed one its numbers must not be consulted,
 // since they would describe an earlier terminal.
 static int term_entry_loaded = 0;
+// Non-zero when the last initialisation was for the terminal type "dumb".
+static int term_named_dumb = 1;
 
 // The carriage return used when the entry has none (and on a dumb terminal).
 static char term_default_carriage_return[] = "\r";
@@ -229,6 +236,7 @@ int terminal_initialize(const char *terminal_name)
     term_clear_screen = nullptr;
 
     if (terminal_name == nullptr || terminal_name[0] == '\0') terminal_name = "dumb";
+    term_named_dumb = strcmp(terminal_name, "dumb") == 0;
     // "co" and "li" must be the description's own numbers: the window and
     // the environment are asked separately, ahead of them, and the termcap
     // layer would otherwise answer with the window of standard output even
@@ -423,9 +431,15 @@ int ring_bell(void)
     return 0;
 }
 
+int terminal_is_dumb(void)
+{
+    return !term_entry_loaded || term_named_dumb;
+}
+
 // Switches the keypad to transmit mode and back, where the terminal can.
 void set_keypad_mode(int on)
 {
+    if (!terminal_output_is_terminal()) return;
     if (on)
         output_capability(term_keypad_on);
     else
@@ -435,5 +449,6 @@ void set_keypad_mode(int on)
 // Turns the meta key on, where the terminal has one and a way to do it.
 void send_meta_on(void)
 {
-    if (term_has_meta_key && term_meta_on != nullptr) output_capability(term_meta_on);
+    if (term_has_meta_key && term_meta_on != nullptr && terminal_output_is_terminal())
+        output_capability(term_meta_on);
 }

@@ -50,6 +50,15 @@ int type_ahead_unget(int key)
     return 1;
 }
 
+int type_ahead_peek(int index, int *key)
+{
+    int held = type_ahead_tail - type_ahead_head;
+    if (held < 0) held += TYPE_AHEAD_SIZE;
+    if (index < 0 || index >= held) return 0;
+    *key = type_ahead_buffer[(type_ahead_head + index) % TYPE_AHEAD_SIZE];
+    return 1;
+}
+
 int qr_stuff_char(int key)
 {
     // A full ring refuses the key rather than wrapping over the keys it holds.
@@ -90,7 +99,11 @@ static int descriptor_ready(int fd, int timeout_ms)
 
 int keyboard_key_waiting(void)
 {
-    return descriptor_ready(input_descriptor(), 0);
+    if (descriptor_ready(input_descriptor(), 0)) return 1;
+    // A host's event loop may pass on the rest of a sequence in a later
+    // call; the editor above knows whether to wait for it there.
+    const terminal_hooks *hooks = terminal_installed_hooks();
+    return hooks->next_key_soon != nullptr && hooks->next_key_soon();
 }
 
 void poll_keyboard(void)

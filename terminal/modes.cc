@@ -4,6 +4,7 @@
 // key, the erase and kill keys).
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +83,11 @@ void prepare_tty_settings(int meta, const struct termios *saved, struct termios 
     // Return arrives as 13 and Control-J as 10, so each can be bound apart.
     working->c_iflag &= ~static_cast<tcflag_t>(INLCR | ICRNL);
 
+    // No flow control while a line is edited: Control-S and Control-Q reach
+    // their commands (searching, quoted insertion) instead of freezing and
+    // thawing the terminal.  The host's setting comes back with the rest.
+    working->c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+
     // Interrupt, quit and suspend keys still raise their signals.
     working->c_lflag |= ISIG;
 
@@ -89,10 +95,20 @@ void prepare_tty_settings(int meta, const struct termios *saved, struct termios 
     working->c_cc[VTIME] = 0;
 }
 
+// At exit in the middle of a line (a host's command or hook that ends the
+// process) the terminal goes back to the host's settings, paste mode off,
+// as it would after the line: the shell must not inherit the editing mode.
+// Only the settings and write(): the streams may be closed or half gone.
+static void terminal_at_exit(void)
+{
+    terminal_restore_now();
+}
+
 // Saves the host's settings and puts the input terminal into editing mode;
 // does nothing while already prepared or when the input is no terminal.
 void prepare_terminal_mode(int meta)
 {
+    static int exit_handler_installed = 0;
     if (terminal_prepared) return;
 
     int fd = tty_input_fd();
@@ -107,8 +123,13 @@ void prepare_terminal_mode(int meta)
     if (set_tty_settings(fd, &working) < 0) return;
     prepared_tty_settings = working;
     prepared_fd = fd;
+    if (!exit_handler_installed) {
+        atexit(terminal_at_exit);
+        exit_handler_installed = 1;
+    }
 
     if (enable_keypad) set_keypad_mode(1);
+    terminal_paste_mode_on();
 
     FILE *out = tty_output_stream();
     FILE *line_out = terminal_output_stream();
@@ -123,6 +144,7 @@ void restore_terminal_mode(void)
     if (!terminal_prepared) return;
 
     if (enable_keypad) set_keypad_mode(0);
+    terminal_paste_mode_off();
 
     FILE *out = tty_output_stream();
     FILE *line_out = terminal_output_stream();
@@ -135,10 +157,13 @@ void restore_terminal_mode(void)
 }
 
 // Gives the terminal its saved settings back from inside a signal handler:
-// only tcsetattr, no output and no flushing.  Returns 1 when it did.
+// only tcsetattr, and write() for the paste mode, no flushing.  Returns 1
+// when it did.
+static int paste_mode_given_back = 0;
 int terminal_restore_now(void)
 {
     if (!terminal_prepared || prepared_fd < 0) return 0;
+    paste_mode_given_back = terminal_paste_mode_off_now();
     if (tcsetattr(prepared_fd, TCSANOW, &saved_tty_settings) != 0) return 0;
     terminal_prepared = 0;
     return 1;
@@ -148,8 +173,13 @@ int terminal_restore_now(void)
 // terminal_restore_now gave the terminal away.
 void terminal_prepare_again_now(void)
 {
-    if (terminal_prepared || prepared_fd < 0) return;
-    if (tcsetattr(prepared_fd, TCSANOW, &prepared_tty_settings) == 0) terminal_prepared = 1;
+    if (!terminal_prepared && prepared_fd >= 0 &&
+        tcsetattr(prepared_fd, TCSANOW, &prepared_tty_settings) == 0)
+        terminal_prepared = 1;
+    // The paste mode goes off before the settings even when they could not
+    // be given back, so it comes back whenever editing goes on.
+    if (terminal_prepared && paste_mode_given_back) terminal_paste_mode_on_now();
+    paste_mode_given_back = 0;
 }
 
 // Resumes output that flow control suspended on the output terminal.

@@ -44,6 +44,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "bind/settings.h"
@@ -345,6 +346,11 @@ static int signals_any_pending(void)
     return 0;
 }
 
+int signals_waiting(void)
+{
+    return signals_installed && signals_any_pending();
+}
+
 // Handles every recorded signal, one at a time.
 void signals_handle_pending(void)
 {
@@ -363,13 +369,43 @@ void signals_handle_pending(void)
     }
 }
 
-// Waits for input on fd without missing a signal that arrives meanwhile.
-void signals_wait_for_input(int fd)
+// Milliseconds on a clock that only goes forward.
+static long signals_clock_ms(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// Waits for input on fd, or a wake-up on wake_fd (-1 for none), without
+// missing a signal that arrives meanwhile; a timeout_ms of -1 waits for as
+// long as it takes.  Returns 1 when input (or an error or end of input, for
+// the read to report) is there, 2 when wake_fd became readable first, 0
+// when the time ran out.
+static int signals_wait(int fd, int wake_fd, int timeout_ms)
 {
     sigset_t all, before;
     signals_fill_set(&all);
+    long deadline = timeout_ms >= 0 ? signals_clock_ms() + timeout_ms : 0;
+    int watched = wake_fd >= 0 ? 2 : 1;
 
-    while (signals_installed) {
+    for (;;) {
+        long left = -1;
+        if (timeout_ms >= 0) {
+            left = deadline - signals_clock_ms();
+            if (left < 0) left = 0;
+        }
+        if (!signals_installed) {
+            // Nothing of ours to handle: a plain wait, or none at all when
+            // only the input is watched and the read may as well block.
+            if (timeout_ms < 0 && wake_fd < 0) return 1;
+            struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+            int n = poll(p, watched, static_cast<int>(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) return 0;
+            if (n < 0 || p[0].revents != 0) return 1;
+            return 2;
+        }
         sigprocmask(SIG_BLOCK, &all, &before);
         if (signals_any_pending()) {
             sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -378,14 +414,32 @@ void signals_wait_for_input(int fd)
         }
         // The signals stay blocked from the look above until ppoll waits
         // with the earlier mask, so none can arrive unseen in between.
-        struct pollfd p = {fd, POLLIN, 0};
-        int n = ppoll(&p, 1, nullptr, &before);
+        struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        struct timespec wait_time = {left / 1000, (left % 1000) * 1000000L};
+        int n = ppoll(p, watched, timeout_ms >= 0 ? &wait_time : nullptr, &before);
         int error = errno;
         // A signal that came with the input is taken here, when the mask
         // goes back, and is handled before the key that followed it.
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (signals_any_pending() || (n < 0 && error == EINTR)) continue;
+        if (n == 0) return 0;
         // Input, end of input or an error: the read reports it.
-        return;
+        if (n < 0 || p[0].revents != 0) return 1;
+        return 2;
     }
+}
+
+int signals_wait_for_input_or_wake(int fd, int wake_fd)
+{
+    return signals_wait(fd, wake_fd, -1) == 1 ? 1 : 0;
+}
+
+void signals_wait_for_input(int fd)
+{
+    signals_wait(fd, -1, -1);
+}
+
+int signals_wait_for_input_within(int fd, int timeout_ms)
+{
+    return signals_wait(fd, -1, timeout_ms < 0 ? 0 : timeout_ms);
 }

@@ -81,6 +81,12 @@ void set_keypad_mode(int on);
 void send_meta_on(void);
 // Sends a capability string through the termcap output routine.
 void output_capability(const char *capability);
+// True when the last initialisation found no description, or the one of the
+// terminal type "dumb": such a terminal gets no mode strings.
+int terminal_is_dumb(void);
+// True when the line's output stream is a terminal; mode strings (meta key,
+// keypad, paste mode) go only there, never into a pipe or a file.
+int terminal_output_is_terminal(void);
 
 // ---- Display styles (terminal/styles.cc) --------------------------------------
 //
@@ -139,6 +145,9 @@ int type_ahead_available(void);
 int type_ahead_room(void);
 int type_ahead_pop(int *key);
 int type_ahead_unget(int key);
+// The key index places from the front of the ring without taking it:
+// 1 and the key in *key, or 0 when the ring holds no more than index keys.
+int type_ahead_peek(int index, int *key);
 int set_pending_key(int key);
 int keyboard_key_waiting(void);
 void poll_keyboard(void);
@@ -169,12 +178,60 @@ int signals_set_deferral(int on);
 // the key reader calls it at each safe point.  Does nothing while the
 // handlers are not installed.
 void signals_handle_pending(void);
+// 1 when a caught signal (or what a handler left for later) waits for the
+// next safe point.
+int signals_waiting(void);
 // Waits until fd has input (or an error or end of input to report), handling
 // each caught signal that arrives meanwhile; returns at once while the
 // handlers are not installed.
 void signals_wait_for_input(int fd);
+// The same wait, also watching wake_fd (-1 for none) and waiting even while
+// the handlers are not installed: returns 1 when fd has something to
+// report, 0 when wake_fd became readable first.
+int signals_wait_for_input_or_wake(int fd, int wake_fd);
+
+// The same with a limit: 1 when input (or an error or end of input) is
+// there, 0 when timeout_ms passed without any.  Without the handlers
+// installed it is a plain wait.
+int signals_wait_for_input_within(int fd, int timeout_ms);
+
+// ---- Bracketed paste (terminal side) -----------------------------------------
+
+// Switches the terminal's paste mode on for a line and off again, writing
+// to the line's output stream.  On only with "enable-bracketed-paste" set,
+// a description that is not "dumb" and an output stream that is a
+// terminal; off only when it is on.  Prepare and restore call them.
+void terminal_paste_mode_on(void);
+void terminal_paste_mode_off(void);
+// The same from a signal handler: write() alone, to the descriptor the
+// mode was switched on at.  The "off" returns 1 when it wrote; the "on"
+// follows only such an "off".
+int terminal_paste_mode_off_now(void);
+void terminal_paste_mode_on_now(void);
+// 1 while the terminal is in paste mode by the library's doing.
+int terminal_paste_mode_active(void);
+// True when pasted bytes may be read straight from the input descriptor:
+// the library's own reader and no event hook.
+int terminal_reads_in_bulk(void);
+// Reads bytes of a paste from the input descriptor into buffer, at most
+// limit of them: all but keep_back of those that have arrived, or, when
+// no more than keep_back have, at most reach of them (see terminal/paste.cc
+// for why that never reads past an end marker that is already there).
+// Waits up to idle_ms for a first byte, handling signals meanwhile.
+// Returns the number read, 0 when nothing came within idle_ms, -1 at end of
+// input or on an error.
+int terminal_read_paste_bytes(char *buffer, int limit, int keep_back, int reach, int idle_ms);
 
 int detect_eight_bit_locale(void);
+// Turns UTF-8 mode on, with the eight-bit settings it needs, when the
+// locale's character set is UTF-8: the one the host chose with setlocale,
+// or, when it chose none, the one LC_ALL, LC_CTYPE or LANG names.  Returns
+// whether it did.
+int detect_utf8_locale(void);
+// The settings UTF-8 text needs: bytes 128..255 read whole (input-meta),
+// inserted rather than taken as meta keys (no convert-meta) and shown as
+// they are (output-meta).
+void utf8_mode_defaults(void);
 // The character-set part of a locale name and its length (the whole name
 // when it has no usable one).
 const char *find_codeset(const char *name, size_t *length);
@@ -223,6 +280,10 @@ typedef struct terminal_hooks {
     // The window changed size: read the new size and draw the line for it.
     // Runs at a safe point.
     void (*window_resized)(void);
+    // Nothing has arrived yet after a key that may begin a longer sequence
+    // (an ESC): says whether the rest may still be on its way, for input
+    // that a host's own loop hands over in pieces.  Null, or 0, means no.
+    int (*next_key_soon)(void);
 } terminal_hooks;
 
 // Installs the editor's table (copied); null removes it.

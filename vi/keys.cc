@@ -35,3 +35,22 @@ void vi_push_key(int key)
     }
     qr_pending_input = key;
 }
+
+// Reads one whole character for the running command (r, f, t, F, T); see
+// vi_state.h.
+int vi_read_character(char *out)
+{
+    int key = 0;
+    int n = read_character_keys(out, &key);
+    if (n == 0) {
+        // As in vi_read_key: the end of input stays for the command loop.
+        qr_pending_input = -1;
+        return 0;
+    }
+    // The bytes are the command's argument and never dispatched, so a
+    // recording takes them here; a key handed back as not belonging to the
+    // character is recorded when it is dispatched.
+    if (macro_recording)
+        for (int i = 0; i < n; i++) macro_record_key(static_cast<unsigned char>(out[i]));
+    return n;
+}

@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
+#include "history/history.h"
 #include "keymaps/commands.h"
 #include "keymaps/keymaps.h"
 #include "services/services.h"
@@ -19,6 +21,7 @@ int repeating = 0;
 
 char *repeat_text = nullptr;
 int repeat_text_size = 0;
+int repeat_text_kept = 0;
 
 int insertion_entry_key = 0;
 int change_group_open = 0;
@@ -35,9 +38,14 @@ static const char text_command_keys[] = "_*\\AaIiCcDdPpYyRrSsXx~";
 // accepting a line from command mode does not take a later change for typed
 // text.
 static int insertion_active = 0;
-// The newest undo record when the insertion began: when it is still the
-// newest at the end, nothing was typed.
+// The newest undo record when the insertion began: the records above it are
+// the insertion's.
 static undo_record *insertion_undo_mark = nullptr;
+// Where the insertion began in the line.
+static int insertion_start = 0;
+// The history position when it began: a move through the history during
+// the insertion swaps the undo list for another line's.
+static int insertion_history_position = 0;
 
 // A "." with a count whose text would pass this many bytes is refused: the
 // line could not usefully hold it, and building it would take the machine.
@@ -56,10 +64,14 @@ void vi_reset_marks(void)
     repeating = 0;
 }
 
-// In command mode the cursor sits on a character, never after the last one.
+// In command mode the cursor sits on the start of a character, never inside
+// one and never after the last one.
 void vi_keep_point_off_end(void)
 {
-    if (qr_point != 0 && qr_point >= qr_end) qr_point = qr_end > 0 ? qr_end - 1 : 0;
+    if (qr_point != 0 && qr_point >= qr_end)
+        qr_point = char_prev(qr_line_buffer, qr_end);
+    else
+        qr_point = char_start(qr_line_buffer, qr_end, qr_point);
 }
 
 // 1 when key runs a command that "." can repeat.
@@ -86,28 +98,16 @@ void vi_reset_redo(void)
     last_motion_key = 0;
 }
 
-// Empties the repeat text (keeping its buffer).
-static void clear_repeat_text(void)
+// Keeps the line's text from start to end as the text "." inserts.
+void save_repeat_text(int start, int end)
 {
-    if (repeat_text != nullptr) repeat_text[0] = '\0';
-}
-
-// Keeps the text an insertion record covers as the text "." inserts.
-void save_repeat_text(undo_record *record)
-{
-    // Only an insertion record names text that is still in the line: a
-    // deletion's range (after a backspace, say) holds whatever came after.
-    if (record == nullptr || record->kind != UNDO_INSERTED_TEXT || record->start < 0 ||
-        record->end < record->start || record->end > qr_end) {
-        clear_repeat_text();
-        return;
-    }
-    int n = record->end - record->start;
-    if (repeat_text_size <= n + 1) {
+    if (start < 0 || end < start || end > qr_end) start = end = 0;
+    int n = end - start;
+    if (repeat_text == nullptr || repeat_text_size <= n + 1) {
         repeat_text_size += (n + 1) - (n + 1) % 32 + 32;
         repeat_text = static_cast<char *>(xrealloc(repeat_text, repeat_text_size));
     }
-    memcpy(repeat_text, qr_line_buffer + record->start, n);
+    memcpy(repeat_text, qr_line_buffer + start, n);
     repeat_text[n] = '\0';
 }
 
@@ -132,25 +132,118 @@ int repeat_insertion(int count)
     return 0;
 }
 
-// Ends an insertion: closes the change's undo group and keeps the typed
-// text for ".".
+// Makes sure no insertion joins the newest undo record: an insertion
+// record is put in a group of its own (undoing the group is the same single
+// step).  Typed keys join the newest record when it ends where they go, so
+// without this a new insertion would be undone together with an older one
+// that happened to end at the cursor, and how much went together would
+// depend on whether the keys came one by one or in one burst.
+static void seal_newest_undo_record(void)
+{
+    undo_record *newest = undo_list;
+    if (newest == nullptr || newest->kind != UNDO_INSERTED_TEXT) return;
+    undo_list = newest->next;
+    qr_add_undo(UNDO_GROUP_START, 0, 0, nullptr);
+    newest->next = undo_list;
+    undo_list = newest;
+    qr_add_undo(UNDO_GROUP_FINISH, 0, 0, nullptr);
+}
+
+// The undo records made since the insertion began, newest first, as a new
+// array of *count entries; null when they cannot be told apart from older
+// ones (the record that was newest then has been undone, or the list is
+// another history line's).
+static undo_record **insertion_records(int *count)
+{
+    *count = 0;
+    if (where_history() != insertion_history_position) return nullptr;
+    int n = 0;
+    undo_record *r = undo_list;
+    for (; r != nullptr && r != insertion_undo_mark; r = r->next) n++;
+    if (r != insertion_undo_mark) return nullptr;
+    undo_record **made = static_cast<undo_record **>(xmalloc(sizeof(undo_record *) * (n + 1)));
+    r = undo_list;
+    for (int i = 0; i < n; i++, r = r->next) made[i] = r;
+    *count = n;
+    return made;
+}
+
+// Where offset x ends up once the bytes from a up to b are deleted.
+static int after_deletion(int x, int a, int b)
+{
+    if (x <= a) return x;
+    return x < b ? a : x - (b - a);
+}
+
+// Follows the insertion's records (newest first in made) from the oldest
+// and sets *from and *to to the stretch of the line that holds the text the
+// insertion left: what was typed, less what was rubbed out again.  Text
+// typed after moving the cursor starts the stretch afresh, so the text kept
+// is the last piece.  Returns 0 when a record's place is not known.
+static int insertion_left_text(undo_record **made, int count, int *from, int *to)
+{
+    int s = insertion_start;
+    int e = insertion_start;
+    for (int i = count - 1; i >= 0; i--) {
+        undo_record *r = made[i];
+        if (r->kind != UNDO_INSERTED_TEXT && r->kind != UNDO_DELETED_TEXT) continue;
+        int a = r->start;
+        int b = r->end;
+        if (a < 0 || b < a) return 0;
+        if (r->kind == UNDO_INSERTED_TEXT) {
+            if (a >= s && a <= e) {
+                e += b - a;
+            } else {
+                s = a;
+                e = b;
+            }
+        } else {
+            s = after_deletion(s, a, b);
+            e = after_deletion(e, a, b);
+        }
+    }
+    if (s < 0 || e < s || e > qr_end) return 0;
+    *from = s;
+    *to = e;
+    return 1;
+}
+
+// Makes the records from oldest up to the newest one undo group, in place:
+// the group's start goes just below oldest.  Neither record changes the
+// group depth, as the group is closed at once.
+static void group_records_from(undo_record *oldest)
+{
+    qr_add_undo(UNDO_GROUP_START, 0, 0, nullptr);
+    undo_record *start = undo_list;
+    undo_list = start->next;
+    start->next = oldest->next;
+    oldest->next = start;
+    qr_add_undo(UNDO_GROUP_FINISH, 0, 0, nullptr);
+}
+
+// Ends an insertion: closes the change's undo group, makes the insertion
+// one undo step, and keeps the text it left for ".".
 void vi_finish_insertion(void)
 {
+    if (insertion_active) {
+        int count = 0;
+        undo_record **made = insertion_records(&count);
+        if (change_group_open || insertion_entry_key == 'i') {
+            int from = 0;
+            int to = 0;
+            if (made == nullptr || !insertion_left_text(made, count, &from, &to)) from = to = 0;
+            save_repeat_text(from, to);
+            repeat_text_kept = 1;
+        }
+        // A change's own group already holds its typing.
+        if (made != nullptr && count >= 2 && !change_group_open) group_records_from(made[count - 1]);
+        free(made);
+    }
     if (change_group_open) {
-        // The change's group ends here; the record below its end holds the
-        // text typed last.
         qr_end_undo_group();
         change_group_open = 0;
-        save_repeat_text(undo_list != nullptr ? undo_list->next : nullptr);
-    } else if (insertion_active) {
-        if (insertion_entry_key == 'i' && undo_list != nullptr) {
-            if (undo_list == insertion_undo_mark)
-                clear_repeat_text();
-            else
-                save_repeat_text(undo_list);
-        } else if (insertion_entry_key == 'C') {
-            qr_end_undo_group();
-        }
+    } else if (insertion_active && insertion_entry_key == 'C') {
+        qr_end_undo_group();
     }
     while (undo_group_depth > 0) qr_end_undo_group();
     insertion_active = 0;
@@ -160,10 +253,17 @@ void vi_finish_insertion(void)
 int cmd_vi_insertion_mode(int count, int key)
 {
     (void)count;
+    // Entered again while an insertion goes on (a command that inserts and
+    // stays in insertion mode), it is the same insertion.
+    int continuing = insertion_active && current_keymap == vi_insertion_keymap;
     current_keymap = vi_insertion_keymap;
     insertion_entry_key = key;
+    if (continuing) return 0;
     insertion_active = 1;
+    if (!change_group_open) seal_newest_undo_record();
     insertion_undo_mark = undo_list;
+    insertion_start = qr_point;
+    insertion_history_position = where_history();
     return 0;
 }
 
@@ -175,6 +275,44 @@ static int next_key_arrived(void)
     if (macro_is_replaying()) return 0;
     if (qr_pending_input != 0 || type_ahead_available()) return 1;
     return qr_event_hook == nullptr && keyboard_key_waiting();
+}
+
+// True when a key's slot in the keymap after ESC leads somewhere: a prefix,
+// a macro, or a command other than the upper-case fallback.
+static int escape_slot_leads_on(const key_binding *slot)
+{
+    return slot->kind == BIND_KEYMAP || (slot->kind == BIND_MACRO && slot->target.macro != nullptr) ||
+           (slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
+            slot->target.function != cmd_do_lowercase_version);
+}
+
+// In command mode ESC only starts the sequences a terminal's keys send (the
+// keymap after it holds nothing else), so it waits for no key: a lone ESC
+// rings the bell at once, and a key that arrived with it but leads nowhere
+// after it is handed back to run as itself (ESC then Return accepts the
+// line, ESC ESC x deletes).  An arrow key's bytes arrive together and go on
+// into the sequence.  A replaying macro's keys count as arrived, so a
+// recorded arrow key replays as one.  Returns 1 with the key in *next when
+// the sequence goes on, else 0 after the bell.
+int vi_command_escape(qr_keymap escape_map, int *next)
+{
+    int replaying = macro_is_replaying();
+    if (replaying || next_key_arrived()) {
+        // Handed back where it came from: a pending key or a macro's key
+        // must stay ahead of the macro's next one.
+        int in_front = replaying || qr_pending_input != 0;
+        int key = qr_read_key();
+        if (key < 0 || key > 255) {
+            qr_pending_input = -1;
+        } else if (escape_slot_leads_on(&escape_map[key])) {
+            *next = key;
+            return 1;
+        } else if (in_front || !type_ahead_unget(key)) {
+            vi_push_key(key);
+        }
+    }
+    ring_bell();
+    return 0;
 }
 
 // In insertion or replace mode, ESC followed at once by a key that starts
@@ -194,13 +332,7 @@ static int run_escape_sequence(int *result)
         qr_pending_input = -1;
         return 0;
     }
-    key_binding *slot = &esc->target.keymap[next];
-    int starts_sequence =
-        slot->kind == BIND_KEYMAP ||
-        (slot->kind == BIND_MACRO && slot->target.macro != nullptr) ||
-        (slot->kind == BIND_FUNCTION && slot->target.function != nullptr &&
-         slot->target.function != cmd_do_lowercase_version);
-    if (!starts_sequence) {
+    if (!escape_slot_leads_on(&esc->target.keymap[next])) {
         // Put the key back where it came from.  The front of the ring (no
         // macro is replaying) keeps the next loop step an ordinary one: a
         // pending key would carry this step's argument and key count into
@@ -220,7 +352,7 @@ int cmd_vi_movement_mode(int count, int key)
     (void)key;
     int result = 0;
     if (run_escape_sequence(&result)) return result;
-    if (qr_point > 0) cmd_backward_char(1, key);
+    if (qr_point > 0) qr_point = char_prev(qr_line_buffer, qr_point);
     current_keymap = vi_movement_keymap;
     vi_finish_insertion();
     return 0;
@@ -236,7 +368,7 @@ int cmd_vi_insert_beg(int count, int key)
 // vi-append-mode: insertion after the character under the cursor.
 int cmd_vi_append_mode(int count, int key)
 {
-    if (qr_point < qr_end) qr_point++;
+    if (qr_point < qr_end) qr_point = char_next(qr_line_buffer, qr_end, qr_point);
     return cmd_vi_insertion_mode(count, key);
 }
 
@@ -271,9 +403,11 @@ int cmd_vi_redo(int count, int key)
     }
     repeating = 1;
     int result;
-    if (redo_key == 'i' && repeat_text != nullptr && repeat_text[0] != '\0') {
+    if (redo_key == 'i' && repeat_text_kept) {
+        // The text the last insertion left, which may be none at all.
+        int inserts = repeat_text != nullptr && repeat_text[0] != '\0';
         result = repeat_insertion(count);
-        if (result == 0 && qr_point > 0) qr_point--;
+        if (result == 0 && inserts && qr_point > 0) qr_point = char_prev(qr_line_buffer, qr_point);
     } else {
         key_binding *slot = &current_keymap[redo_key];
         if (slot->kind == BIND_FUNCTION && slot->target.function == nullptr) {
@@ -336,6 +470,25 @@ int cmd_vi_overstrike(int count, int key)
         ring_bell();
         return -1;
     }
+    // A character of several bytes arrives as several keys: the first one
+    // brings the others in, so that it replaces one character, not several.
+    char c[5] = {static_cast<char>(key), '\0', '\0', '\0', '\0'};
+    int n = 1;
+    if (utf8_mode && char_sequence_length(key) > 1) {
+        int first = 0;
+        vi_push_key(key);
+        n = read_character_keys(c, &first);
+        if (n == 0) return -1;
+        // The first key was recorded when it was dispatched.
+        if (macro_recording)
+            for (int i = 1; i < n; i++) macro_record_key(static_cast<unsigned char>(c[i]));
+        c[n] = '\0';
+    }
+    // A mark (an accent, a joiner) typed on its own belongs to the
+    // character before it: it is added to that one and replaces nothing.
+    int code_point = -1;
+    int joins = utf8_mode && qr_point > 0 && char_decode(c, n, &code_point) == n && code_point >= 0 &&
+                code_point_width(code_point) == 0;
     if (!change_group_open) {
         change_group_open = 1;
         qr_begin_undo_group();
@@ -345,9 +498,8 @@ int cmd_vi_overstrike(int count, int key)
         qr_begin_undo_group();
         // The primitive, not delete-char: with an argument typed that
         // command would put the character on the kill ring.
-        if (qr_point < qr_end) qr_delete_text(qr_point, qr_point + 1);
-        char one[2] = {static_cast<char>(key), '\0'};
-        qr_insert_text(one);
+        if (!joins && qr_point < qr_end) qr_delete_text(qr_point, char_next(qr_line_buffer, qr_end, qr_point));
+        qr_insert_text(c);
         qr_end_undo_group();
     }
     return 0;
@@ -356,14 +508,29 @@ int cmd_vi_overstrike(int count, int key)
 // vi-overstrike-delete: takes back the last overstrike.
 int cmd_vi_overstrike_delete(int count, int key)
 {
+    (void)key;
     for (int i = 0; i < count; i++) {
         if (overstrike_count == 0) {
             ring_bell();
             break;
         }
+        // The cursor goes back to where the overstrike was put, which the
+        // group's insertion record holds: a character put over one of
+        // another length leaves the point elsewhere once undone.
+        int where = -1;
+        if (undo_list != nullptr && undo_list->kind == UNDO_GROUP_FINISH && undo_list->next != nullptr &&
+            undo_list->next->kind == UNDO_INSERTED_TEXT)
+            where = undo_list->next->start;
         int before = qr_point;
         if (qr_do_undo()) overstrike_count--;
-        if (qr_point == before) cmd_backward_char(1, key);
+        if (where >= 0 && where <= qr_end) {
+            qr_point = where;
+        } else if (qr_point == before) {
+            if (qr_point > 0)
+                qr_point = char_prev(qr_line_buffer, qr_point);
+            else
+                ring_bell();
+        }
     }
     if (overstrike_count == 0 && change_group_open) {
         qr_end_undo_group();

@@ -5,7 +5,9 @@
 // The operators run these same commands with the line one blank longer, so
 // that a motion may stop just past the last character.
 #include <limits.h>
+#include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "history/history.h"
 #include "keymaps/commands.h"
@@ -13,22 +15,46 @@
 #include "vi/vi.h"
 #include "vi/vi_state.h"
 
-// State of the last f, t, F or T; it outlives the line.
-static char char_search_target = 0;
+// State of the last f, t, F or T; it outlives the line.  The target is a
+// whole character of up to four bytes.
+static char char_search_target[4];
+static int char_search_target_length = 0;
 static int char_search_direction = 0;
 static int char_search_current = 0;
-static int char_search_redo_target = 0;
+static char char_search_redo_target[4];
+static int char_search_redo_length = 0;
 
-// Vi words are letters, digits and underscores.
-int vi_word_char(int c)
+void vi_forget_char_search(void)
 {
-    return is_alnum_byte(c) || c == '_';
+    char_search_target_length = 0;
+    char_search_direction = 0;
+    char_search_current = 0;
+    char_search_redo_length = 0;
+}
+
+// Vi words are letters and digits of every script, and underscores.
+int vi_word_at(int i)
+{
+    if (i < 0 || i >= qr_end) return 0;
+    if (qr_line_buffer[i] == '_') return 1;
+    return char_is_word(qr_line_buffer + i, vi_next(i) - i);
 }
 
 // Only a space and a tab separate big words.
-int vi_blank(int c)
+int vi_blank_at(int i)
 {
-    return c == ' ' || c == '\t';
+    if (i < 0 || i >= qr_end) return 0;
+    return qr_line_buffer[i] == ' ' || qr_line_buffer[i] == '\t';
+}
+
+int vi_next(int i)
+{
+    return char_next(qr_line_buffer, qr_end, i);
+}
+
+int vi_prev(int i)
+{
+    return char_prev(qr_line_buffer, i);
 }
 
 // The byte at i as 0..255.
@@ -37,17 +63,25 @@ static int at(int i)
     return static_cast<unsigned char>(qr_line_buffer[i]);
 }
 
-// True when the byte at i is punctuation: neither a word character nor a blank.
+// True when the character at i is punctuation: neither a word character nor
+// a blank.  The end of the line counts as punctuation, as its NUL always has.
 static int punct_at(int i)
 {
-    return !vi_word_char(at(i)) && !vi_blank(at(i));
+    return !vi_word_at(i) && !vi_blank_at(i);
+}
+
+// True when the point stands on the last character of the line or past it:
+// there is no next character to move to.
+static int on_last_character(int p)
+{
+    return p >= qr_end || vi_next(p) >= qr_end;
 }
 
 // vi-next-word: w and W.
 int cmd_vi_next_word(int count, int key)
 {
     if (count < 0) return cmd_vi_prev_word(negated_count(count), key);
-    if (qr_point >= qr_end - 1) {
+    if (on_last_character(qr_point)) {
         ring_bell();
         return 0;
     }
@@ -89,6 +123,8 @@ int cmd_vi_end_word(int count, int key)
 
 // Every word motion below stops early once a pass leaves the point where
 // it was, so a count up to INT_MAX costs no more than the line's length.
+// They step a whole character at a time, so the point never lands inside
+// one.
 
 // vi-fword: to the start of the next word.
 int cmd_vi_fword(int count, int key)
@@ -98,13 +134,13 @@ int cmd_vi_fword(int count, int key)
     const int n = qr_end;
     while (count-- > 0) {
         int before = p;
-        if (p >= n - 1) break;
-        if (vi_word_char(at(p))) {
-            while (p < n && vi_word_char(at(p))) p++;
+        if (on_last_character(p)) break;
+        if (vi_word_at(p)) {
+            while (p < n && vi_word_at(p)) p = vi_next(p);
         } else {
-            while (p < n && punct_at(p)) p++;
+            while (p < n && punct_at(p)) p = vi_next(p);
         }
-        while (p < n && vi_blank(at(p))) p++;
+        while (p < n && vi_blank_at(p)) p = vi_next(p);
         if (p == before) break;
     }
     return 0;
@@ -118,9 +154,9 @@ int cmd_vi_fWord(int count, int key)
     const int n = qr_end;
     while (count-- > 0) {
         int before = p;
-        if (p >= n - 1) break;
-        while (p < n && !vi_blank(at(p))) p++;
-        while (p < n && vi_blank(at(p))) p++;
+        if (on_last_character(p)) break;
+        while (p < n && !vi_blank_at(p)) p = vi_next(p);
+        while (p < n && vi_blank_at(p)) p = vi_next(p);
         if (p == before) break;
     }
     return 0;
@@ -134,16 +170,16 @@ int cmd_vi_bword(int count, int key)
     while (count-- > 0) {
         int before = p;
         if (p <= 0) break;
-        if (!vi_blank(at(p)) && vi_blank(at(p - 1))) p--;
-        if (p > 0 && vi_word_char(at(p - 1)) != vi_word_char(at(p))) p--;
-        while (p > 0 && vi_blank(at(p))) p--;
+        if (!vi_blank_at(p) && vi_blank_at(vi_prev(p))) p = vi_prev(p);
+        if (p > 0 && vi_word_at(vi_prev(p)) != vi_word_at(p)) p = vi_prev(p);
+        while (p > 0 && vi_blank_at(p)) p = vi_prev(p);
         if (p > 0) {
-            if (vi_word_char(at(p))) {
-                while (p >= 0 && vi_word_char(at(p))) p--;
+            // Back to the first character of the run the point is in.
+            if (vi_word_at(p)) {
+                while (p > 0 && vi_word_at(vi_prev(p))) p = vi_prev(p);
             } else {
-                while (p >= 0 && punct_at(p)) p--;
+                while (p > 0 && punct_at(vi_prev(p))) p = vi_prev(p);
             }
-            p++;
         }
         if (p == before) break;
     }
@@ -158,11 +194,10 @@ int cmd_vi_bWord(int count, int key)
     while (count-- > 0) {
         int before = p;
         if (p <= 0) break;
-        if (!vi_blank(at(p)) && vi_blank(at(p - 1))) p--;
-        while (p > 0 && vi_blank(at(p))) p--;
+        if (!vi_blank_at(p) && vi_blank_at(vi_prev(p))) p = vi_prev(p);
+        while (p > 0 && vi_blank_at(p)) p = vi_prev(p);
         if (p > 0) {
-            while (p >= 0 && !vi_blank(at(p))) p--;
-            p++;
+            while (p > 0 && !vi_blank_at(vi_prev(p))) p = vi_prev(p);
         }
         if (p == before) break;
     }
@@ -176,19 +211,19 @@ static void end_word(int count, int big)
     const int n = qr_end;
     while (count-- > 0) {
         int before = p;
-        if (p >= n - 1) break;
-        if (!vi_blank(at(p))) p++;
-        while (p < n && vi_blank(at(p))) p++;
+        if (on_last_character(p)) break;
+        if (!vi_blank_at(p)) p = vi_next(p);
+        while (p < n && vi_blank_at(p)) p = vi_next(p);
         if (p < n) {
             if (big) {
-                while (p < n && !vi_blank(at(p))) p++;
-            } else if (vi_word_char(at(p))) {
-                while (p < n && vi_word_char(at(p))) p++;
+                while (p < n && !vi_blank_at(p)) p = vi_next(p);
+            } else if (vi_word_at(p)) {
+                while (p < n && vi_word_at(p)) p = vi_next(p);
             } else {
-                while (p < n && punct_at(p)) p++;
+                while (p < n && punct_at(p)) p = vi_next(p);
             }
         }
-        p--;
+        p = vi_prev(p);
         if (p == before) break;
     }
 }
@@ -209,24 +244,71 @@ int cmd_vi_eWord(int count, int key)
     return 0;
 }
 
+// True when the character at i is the search target: the same bytes, or
+// a base character the target names followed by its marks (so "fe" finds
+// an e that carries an accent as a mark of its own).
+static int search_target_at(int i)
+{
+    int length = vi_next(i) - i;
+    int n = char_search_target_length;
+    if (n <= 0 || n > length || memcmp(qr_line_buffer + i, char_search_target, n) != 0) return 0;
+    if (n == length) return 1;
+    int code_point = 0;
+    return char_decode(qr_line_buffer + i, length, &code_point) == n;
+}
+
+// Moves the point to the count-th occurrence of the target character in a
+// direction (2 forward onto it, 1 forward to just before it, -2 backward
+// onto it, -1 backward to just after it), a whole character at a time.
+// When fewer than count occur, rings the bell and returns -1 with the point
+// on the last occurrence found.
+static int vi_char_search(int count, int direction)
+{
+    int p = qr_point;
+    while (count-- > 0) {
+        if (direction < 0 ? p <= 0 : p >= qr_end) {
+            ring_bell();
+            return -1;
+        }
+        if (direction < 0) {
+            do p = vi_prev(p);
+            while (p > 0 && !search_target_at(p));
+            if (!search_target_at(p)) {
+                ring_bell();
+                return -1;
+            }
+            qr_point = direction == -1 ? vi_next(p) : p;
+        } else {
+            p = vi_next(p);
+            while (p < qr_end && !search_target_at(p)) p = vi_next(p);
+            if (p >= qr_end) {
+                ring_bell();
+                return -1;
+            }
+            qr_point = direction == 1 ? vi_prev(p) : p;
+        }
+    }
+    return 0;
+}
+
 // vi-char-search: f t F T read a character; ; and , repeat the last search.
 int cmd_vi_char_search(int count, int key)
 {
     if (key == ';' || key == ',') {
         char_search_current = key == ',' ? -char_search_direction : char_search_direction;
     } else {
-        int c;
-        if (repeating) {
-            c = char_search_redo_target;
-        } else {
-            c = vi_read_key(1);
-            if (c < 0) {
+        if (!repeating) {
+            char c[4];
+            int n = vi_read_character(c);
+            if (n == 0) {
                 ring_bell();
                 return -1;
             }
-            char_search_redo_target = c;
+            memcpy(char_search_redo_target, c, n);
+            char_search_redo_length = n;
         }
-        char_search_target = static_cast<char>(c);
+        memcpy(char_search_target, char_search_redo_target, char_search_redo_length);
+        char_search_target_length = char_search_redo_length;
         switch (key) {
         case 'f': char_search_current = char_search_direction = 2; break;
         case 't': char_search_current = char_search_direction = 1; break;
@@ -240,7 +322,7 @@ int cmd_vi_char_search(int count, int key)
         ring_bell();
         return -1;
     }
-    return char_search(count, char_search_current, static_cast<unsigned char>(char_search_target));
+    return vi_char_search(count, char_search_current);
 }
 
 // The bracket type of c: 1 to 3 for an opening bracket, its negation for
@@ -259,6 +341,8 @@ static int bracket_type(int c)
 }
 
 // vi-match: to the bracket matching the one at (or after) the cursor.
+// Brackets are single bytes that no other character contains, so the scan
+// for the partner may go byte by byte; the look-ahead steps by characters.
 int cmd_vi_match(int count, int key)
 {
     (void)count;
@@ -269,8 +353,8 @@ int cmd_vi_match(int count, int key)
     if (b == 0) {
         // Look ahead on this line for a bracket; an empty line or the last
         // character has nowhere to go.
-        while (b == 0 && qr_point < n - 1) {
-            qr_point++;
+        while (b == 0 && !on_last_character(qr_point)) {
+            qr_point = vi_next(qr_point);
             b = bracket_type(at(qr_point));
         }
         if (b <= 0) {
@@ -312,11 +396,12 @@ int cmd_vi_bracktype(int count, int key)
     return bracket_type(count);
 }
 
-// vi-column: to column count (counted from 1).
+// vi-column: to the count-th character (counted from 1); past the last
+// one, to the end of the line.
 int cmd_vi_column(int count, int key)
 {
-    if (count > qr_end) return cmd_end_of_line(1, key);
-    qr_point = count < 1 ? 0 : count - 1;
+    (void)key;
+    qr_point = count < 1 ? 0 : char_forward(qr_line_buffer, qr_end, 0, count - 1, nullptr);
     return 0;
 }
 
@@ -325,7 +410,7 @@ int cmd_vi_back_to_indent(int count, int key)
 {
     (void)count;
     cmd_beginning_of_line(1, key);
-    while (qr_point < qr_end && vi_blank(at(qr_point))) qr_point++;
+    while (qr_point < qr_end && vi_blank_at(qr_point)) qr_point++;
     return 0;
 }
 

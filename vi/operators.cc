@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/chars.h"
 #include "core/core.h"
 #include "display/display.h"
 #include "keymaps/commands.h"
@@ -14,7 +15,12 @@
 #include "vi/vi_state.h"
 
 // The character the last r read, reused by ".".
-static int replace_char_redo = 0;
+static char replace_char_redo[4];
+static int replace_char_redo_length = 0;
+
+// Room for one character's bytes and for its other case, which may be a
+// few bytes longer.
+enum { CHAR_MAX_BYTES = CHAR_MAX_CODE_POINTS * 4 + 4 };
 
 // Keys accepted at once as an operator's motion.
 static const char motion_keys[] = " hl^$0ftFT;,%wbeWBE|";
@@ -28,12 +34,6 @@ static const char yank_excluded[] = " l|h^0%bB";
 static int key_in(const char *set, int key)
 {
     return key > 0 && key < 256 && strchr(set, key) != nullptr;
-}
-
-// The byte at i as 0..255.
-static int at(int i)
-{
-    return static_cast<unsigned char>(qr_line_buffer[i]);
 }
 
 // Multiplies without overflow, saturating at INT_MAX.
@@ -145,6 +145,13 @@ static int read_operator_motion(int op, int *motion, int pushed)
         return -1;
     }
 
+    // A change to the right on an empty line has nothing to take but still
+    // starts the insertion; the motion is not run, as it could only ring.
+    if ((op == 'c' || op == 'C') && qr_end == 0 && key_in(" lwWeE$", m)) {
+        qr_point = qr_mark = 0;
+        return 0;
+    }
+
     // The line is one blank longer while the motion runs, so that it may
     // stop just past the last character.  The blank is written directly:
     // it is no edit and leaves no undo record.
@@ -157,25 +164,38 @@ static int read_operator_motion(int op, int *motion, int pushed)
     // get it; the motions so handed back read no further keys.
     int recording = macro_recording;
     if (pushed) macro_recording = 0;
-    dispatch_key(m, current_keymap);
+    int result = dispatch_key(m, current_keymap);
     macro_recording = recording;
 
     if (qr_end > old_end && qr_line_buffer[qr_end - 1] == ' ') qr_line_buffer[--qr_end] = '\0';
     if (qr_point > qr_end) qr_point = qr_end;
     if (qr_mark > qr_end) qr_mark = qr_end;
 
-    if (qr_point == qr_mark) return -1;
+    // A motion that failed (a character searched for fewer times than the
+    // count asks, an unmatched bracket) refuses the whole command, even
+    // when it got part of the way.
+    if (result < 0 || qr_point == qr_mark) {
+        qr_point = qr_mark;
+        return -1;
+    }
+
+    // An operator acts on whole characters: a motion that stopped inside
+    // one takes all of it in the direction it went.
+    if (!char_is_boundary(qr_line_buffer, qr_end, qr_point)) {
+        int start = char_start(qr_line_buffer, qr_end, qr_point);
+        qr_point = qr_point > qr_mark ? vi_next(start) : start;
+    }
 
     // w stops on the first character of the next word; the range ends
     // before it.
-    if ((m == 'w' || m == 'W') && qr_point < qr_end && qr_mark < qr_point && !vi_blank(at(qr_point)))
-        qr_point--;
+    if ((m == 'w' || m == 'W') && qr_point < qr_end && qr_mark < qr_point && !vi_blank_at(qr_point))
+        qr_point = vi_prev(qr_point);
 
     // cw changes to the end of the word, not the blanks after it.
     if (op == 'c' && (m == 'w' || m == 'W') && qr_point >= qr_mark) {
-        while (qr_point > qr_mark && vi_blank(at(qr_point))) qr_point--;
-        if (qr_point == qr_mark || (qr_point >= 0 && qr_point <= qr_end - 2 && !vi_blank(at(qr_point))))
-            qr_point++;
+        while (qr_point > qr_mark && vi_blank_at(qr_point)) qr_point = vi_prev(qr_point);
+        if (qr_point == qr_mark || (vi_next(qr_point) < qr_end && !vi_blank_at(qr_point)))
+            qr_point = vi_next(qr_point);
     }
 
     if (qr_mark < qr_point) {
@@ -214,7 +234,7 @@ int cmd_vi_delete_to(int count, int key)
         ring_bell();
         return -1;
     }
-    if (!key_in(delete_excluded, m) && qr_mark < qr_end) qr_mark++;
+    if (!key_in(delete_excluded, m) && qr_mark < qr_end) qr_mark = vi_next(qr_mark);
     qr_kill_text(qr_point, qr_mark);
     return 0;
 }
@@ -231,12 +251,12 @@ int cmd_vi_change_to(int count, int key)
         ring_bell();
         return -1;
     }
-    if (!key_in(change_excluded, m) && qr_mark < qr_end) qr_mark++;
+    if (!key_in(change_excluded, m) && qr_mark < qr_end) qr_mark = vi_next(qr_mark);
     if ((m == 'w' || m == 'W') && qr_point < start) qr_point = start;
 
     if (repeating) {
         qr_begin_undo_group();
-        qr_delete_text(qr_point, qr_mark);
+        if (qr_point < qr_mark) qr_delete_text(qr_point, qr_mark);
         if (repeat_text != nullptr && repeat_text[0] != '\0') qr_insert_text(repeat_text);
         qr_end_undo_group();
         return 0;
@@ -265,7 +285,7 @@ int cmd_vi_yank_to(int count, int key)
         ring_bell();
         return -1;
     }
-    if (!key_in(yank_excluded, m) && qr_mark < qr_end) qr_mark++;
+    if (!key_in(yank_excluded, m) && qr_mark < qr_end) qr_mark = vi_next(qr_mark);
     qr_begin_undo_group();
     qr_kill_text(qr_point, qr_mark);
     qr_end_undo_group();
@@ -277,55 +297,64 @@ int cmd_vi_yank_to(int count, int key)
 // vi-delete: x kills count characters at the cursor.
 int cmd_vi_delete(int count, int key)
 {
+    (void)key;
     if (qr_end == 0) {
         ring_bell();
         return -1;
     }
     if (count <= 0) return 0;
-    qr_kill_text(qr_point, point_plus(qr_point, count));
-    if (qr_point > 0 && qr_point == qr_end) cmd_backward_char(1, key);
+    qr_kill_text(qr_point, char_forward(qr_line_buffer, qr_end, qr_point, count, nullptr));
+    if (qr_point > 0 && qr_point == qr_end) qr_point = vi_prev(qr_point);
     return 0;
 }
 
-// Replaces the character at the point by c (the point ends after it), as
-// one undo step.
-static void replace_char_at_point(int c)
+// Replaces the character at the point by the n bytes of text (the point
+// ends after them), as one undo step.
+static void replace_char_at_point(const char *text, int n)
 {
-    char one[2] = {static_cast<char>(c), '\0'};
+    char copy[CHAR_MAX_BYTES + 1];
+    if (n > CHAR_MAX_BYTES) n = CHAR_MAX_BYTES;
+    memcpy(copy, text, n);
+    copy[n] = '\0';
     qr_begin_undo_group();
-    qr_delete_text(qr_point, qr_point + 1);
-    qr_insert_text(one);
+    qr_delete_text(qr_point, vi_next(qr_point));
+    qr_insert_text(copy);
     qr_end_undo_group();
 }
 
 // vi-change-char: r replaces count characters by the character read next.
 int cmd_vi_change_char(int count, int key)
 {
-    int c;
-    if (repeating) {
-        c = replace_char_redo;
-    } else {
-        c = vi_read_key(1);
-        if (c < 0) {
+    (void)key;
+    if (!repeating) {
+        char c[4];
+        int n = vi_read_character(c);
+        if (n == 0) {
             ring_bell();
             return -1;
         }
-        replace_char_redo = c;
+        memcpy(replace_char_redo, c, n);
+        replace_char_redo_length = n;
     }
-    if (c == ESC_KEY || c == ctrl_key('c')) return -1;
+    const char *c = replace_char_redo;
+    int n = replace_char_redo_length;
+    if (n == 1 && (c[0] == ESC_KEY || c[0] == ctrl_key('c'))) return -1;
     // NUL cannot live in the line.
-    if (c == 0) {
+    if (n == 0 || c[0] == '\0') {
         ring_bell();
         return -1;
     }
     if (count <= 0 || qr_point >= qr_end) return 0;
     // The count's replacements are one change: one undo takes them all back.
     qr_begin_undo_group();
+    int last = qr_point;
     for (int i = 0; i < count && qr_point < qr_end; i++) {
-        replace_char_at_point(c);
-        if (i == count - 1) cmd_backward_char(1, key);
+        last = qr_point;
+        replace_char_at_point(c, n);
     }
     qr_end_undo_group();
+    // The point ends on the last character replaced.
+    qr_point = char_start(qr_line_buffer, qr_end, last);
     return 0;
 }
 
@@ -339,7 +368,7 @@ int cmd_vi_subst(int count, int key)
         cmd_beginning_of_line(1, key);
         cmd_kill_line(1, key);
     } else if (count > 0) {
-        qr_delete_text(qr_point, point_plus(qr_point, count));
+        qr_delete_text(qr_point, char_forward(qr_line_buffer, qr_end, qr_point, count, nullptr));
     }
     vi_remember_command(key, numeric_arg, arg_sign);
 
@@ -358,21 +387,36 @@ int cmd_vi_subst(int count, int key)
 // vi-change-case: ~ toggles the case of count characters and moves on.
 int cmd_vi_change_case(int count, int key)
 {
+    (void)key;
     if (qr_point >= qr_end) return 0;
     int p = qr_point;
     int changed_any = 0;
-    for (int i = 0; i < count && p < qr_end; i++, p++) {
-        int c = at(p);
-        int other = is_upper_byte(c) ? to_lower_byte(c) : is_lower_byte(c) ? to_upper_byte(c) : c;
+    for (int i = 0; i < count && p < qr_end; i++) {
+        int q = vi_next(p);
+        const char *c = qr_line_buffer + p;
+        int n = q - p;
+        // The other case may be longer or shorter in bytes.
+        char other[CHAR_MAX_BYTES];
+        int m = 0;
+        int changes = 0;
+        if (n <= CHAR_MAX_BYTES - 4 && (char_is_upper(c, n) || char_is_lower(c, n))) {
+            m = char_change_case(c, n, char_is_lower(c, n), other);
+            changes = m != n || memcmp(other, c, n) != 0;
+        }
         qr_point = p;
-        if (other != c) {
+        if (changes) {
             if (!changed_any) qr_begin_undo_group();
             changed_any = 1;
-            replace_char_at_point(other);
+            replace_char_at_point(other, m);
+            q = qr_point;
             vi_keep_point_off_end();
+        } else if (q >= qr_end) {
+            // Stepping over the last character goes nowhere.
+            ring_bell();
         } else {
-            cmd_forward_char(1, key);
+            qr_point = q;
         }
+        p = q;
     }
     if (changed_any) qr_end_undo_group();
     return 0;
@@ -382,12 +426,23 @@ int cmd_vi_change_case(int count, int key)
 int cmd_vi_put(int count, int key)
 {
     (void)count;
-    if (!is_upper_byte(key) && qr_point + 1 <= qr_end) qr_point++;
-    // Nothing below reads the repeat state, and yank may return to top
-    // level (empty kill ring), which would leave a "." half finished.
+    // Nothing below reads the repeat state, and yank returns to top level
+    // when there is nothing to put, which would leave a "." half finished;
+    // it does so before the point moves, as the return skips the step that
+    // keeps the cursor on a character.
     repeating = 0;
+    if (kill_ring == nullptr || kill_ring[kill_ring_current] == nullptr) return cmd_yank(1, key);
+    if (!is_upper_byte(key) && qr_point < qr_end) qr_point = vi_next(qr_point);
+    // A put is a change of its own for undo: in a group, so that a
+    // one-byte put never joins an insertion that happens to end here.
+    qr_begin_undo_group();
     cmd_yank(1, key);
-    cmd_backward_char(1, key);
+    qr_end_undo_group();
+    // The cursor ends on the last character put.
+    if (qr_point > 0)
+        qr_point = vi_prev(qr_point);
+    else
+        ring_bell();
     return 0;
 }
 
@@ -395,9 +450,9 @@ int cmd_vi_put(int count, int key)
 int cmd_vi_complete(int count, int key)
 {
     (void)count;
-    if (qr_point < qr_end && !vi_blank(at(qr_point))) {
-        if (!vi_blank(at(qr_point + 1))) cmd_vi_end_word(1, 'E');
-        if (qr_point < qr_end) qr_point++;
+    if (qr_point < qr_end && !vi_blank_at(qr_point)) {
+        if (!vi_blank_at(vi_next(qr_point))) cmd_vi_end_word(1, 'E');
+        if (qr_point < qr_end) qr_point = vi_next(qr_point);
     }
     // As in vi-put: completion may return to top level, and nothing after
     // this point reads the repeat state.

@@ -82,6 +82,34 @@ extern FILE *qr_outstream;
 extern int (*qr_startup_hook)(void);
 extern qr_keymap qr_executing_keymap;
 
+/* ---- A line fed by the host's own event loop ------------------------ */
+
+/* Prepares the terminal, shows the prompt and returns at once.  Each line
+ * accepted later is handed to handler, which owns it and frees it; at end
+ * of input handler gets a null pointer.  After each line the next one
+ * starts with the same prompt.  Installing again replaces the handler: the
+ * line in progress ends as on removal. */
+void qr_callback_handler_install(const char *prompt, void (*handler)(char *line));
+/* Call when the input is readable, and after select or poll was interrupted
+ * by a signal: reads what has arrived, never waiting for more, runs the
+ * commands it completes and returns. */
+void qr_callback_read_char(void);
+/* Gives the terminal back; a line in progress is left on the screen with
+ * the cursor below it, and handler is not called for it. */
+void qr_callback_handler_remove(void);
+
+/* ---- Output above the line ------------------------------------------ */
+
+/* Prints text (and a newline when it has none) on the rows above the line
+ * being edited and draws the prompt and the line again below it.  Control
+ * characters are shown, not sent.  Any thread may call it; a signal
+ * handler must not. */
+void qr_print_above(const char *text);
+/* Takes the line off the screen, and draws it again, around output the
+ * host writes itself.  For the thread that edits the line. */
+void qr_hide_line(void);
+void qr_show_line(void);
+
 /* ---- The line buffer ------------------------------------------------ */
 
 extern char *qr_line_buffer;

@@ -1,5 +1,6 @@
 // The library exports exactly the names of the export list: nothing internal
-// leaks out, and every name of a component that is built is there.
+// leaks out, every listed name is there, and each name's component is the
+// file that defines it.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -11,18 +12,6 @@
 #include <string>
 
 namespace {
-
-// Components whose exports must all be present; a component joins this set
-// when its code lands in the library.
-const std::set<std::string> kBuiltComponents = {
-    "core/loop",        "core/line",         "keymaps/tables",   "keymaps/funmap",
-    "terminal/input",   "terminal/caps",     "terminal/modes",   "services/undo",
-    "services/killring", "display/prompt",   "display/redisplay", "display/message",
-    "bind/ops",         "bind/initfile",     "bind/variables",   "history/list",
-    "history/search",   "history/words",    "history/expand",   "history/file",
-    "tilde/tilde",      "terminal/signals",  "bind/dump",        "complete/engine",
-    "complete/generators", "terminal/styles",  "core/suggestion",
-};
 
 struct ExportEntry {
     int number;
@@ -73,14 +62,15 @@ TEST(Exports, ListHoldsEveryNumberOnce)
     auto list = read_export_list();
     std::set<int> numbers;
     for (auto &[name, e] : list) EXPECT_TRUE(numbers.insert(e.number).second) << name;
-    EXPECT_EQ(list.size(), 156u);
+    EXPECT_EQ(list.size(), 162u);
     auto count_in = [&](int lo, int hi) {
         int n = 0;
         for (int x : numbers) n += x >= lo && x <= hi;
         return n;
     };
     EXPECT_EQ(count_in(101, 160), 60);
-    EXPECT_EQ(count_in(161, 200), 1);  // qr_set_style
+    // Line-editor functions added after the first sixty.
+    EXPECT_EQ(count_in(161, 200), 7);
     EXPECT_EQ(count_in(201, 248), 48);
     EXPECT_EQ(count_in(249, 300), 2);  // the colouring and suggestion hooks
     EXPECT_EQ(count_in(301, 329), 29);
@@ -97,13 +87,58 @@ TEST(Exports, NothingOutsideTheListLeaves)
     for (const std::string &name : symbols) EXPECT_TRUE(list.count(name)) << "exported but not listed: " << name;
 }
 
-TEST(Exports, EveryNameOfABuiltComponentIsExported)
+TEST(Exports, EveryListedNameIsExported)
 {
     auto list = read_export_list();
     auto symbols = dynamic_symbols();
-    for (auto &[name, e] : list) {
-        if (!kBuiltComponents.count(e.component)) continue;
+    ASSERT_FALSE(symbols.empty()) << "could not read the library's symbols";
+    for (auto &[name, e] : list)
         EXPECT_TRUE(symbols.count(name)) << "listed but not exported: " << e.number << " " << name;
+}
+
+// The source file each global name of the library's objects is defined in,
+// as its path under the source tree without ".cc" (an object is named after
+// its source: .../qrhistlb_objects.dir/bind/bind_ops.cc.o).  One nm reads
+// every object and names the object on each line.
+std::map<std::string, std::string> defining_files()
+{
+    std::map<std::string, std::string> files;
+    std::ifstream objects(QUOREL_OBJECT_LIST);
+    std::string object, command = "nm --defined-only -g -A";
+    while (std::getline(objects, object))
+        if (!object.empty()) command += " '" + object + "'";
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return files;
+    const std::string marker = "qrhistlb_objects.dir/";
+    char buf[1024];
+    while (fgets(buf, sizeof buf, p)) {
+        std::istringstream fields(buf);
+        std::string where, type, name;
+        fields >> where >> type >> name;
+        size_t at = where.find(marker);
+        size_t suffix = where.rfind(".cc.o:");
+        if (name.empty() || at == std::string::npos || suffix == std::string::npos || suffix < at) continue;
+        files[name] = where.substr(at + marker.size(), suffix - at - marker.size());
+    }
+    pclose(p);
+    return files;
+}
+
+// A component is the file a name lives in, so that the list leads a reader
+// (and a merge) to the code.
+TEST(Exports, EachComponentIsTheFileThatDefinesTheName)
+{
+    auto list = read_export_list();
+    auto files = defining_files();
+    ASSERT_FALSE(files.empty()) << "could not read the library's objects";
+    for (auto &[name, e] : list) {
+        std::ifstream source(std::string(QUOREL_SOURCE_DIR) + "/" + e.component + ".cc");
+        EXPECT_TRUE(source.good()) << e.number << " " << name << ": no file " << e.component << ".cc";
+        auto found = files.find(name);
+        if (found == files.end())
+            ADD_FAILURE() << e.number << " " << name << ": defined in none of the library's objects";
+        else
+            EXPECT_EQ(e.component, found->second) << e.number << " " << name;
     }
 }
 

@@ -189,6 +189,32 @@ TEST(GenericBind, MetaBytesGoThroughEscape)
     EXPECT_EQ(function_at(maps.top, 0xe3), second_command);
 }
 
+// An eight-bit key written as an octal or hexadecimal escape names that key
+// itself, even while convert-meta sends the raw byte through ESC: that is
+// how the listings name the eight-bit slots so that they read back the same.
+TEST(GenericBind, EightBitKeysWrittenAsNumbersAreThemselves)
+{
+    for (int meta : {1, 0}) {
+        SCOPED_TRACE(meta ? "convert-meta on" : "convert-meta off");
+        MapPair maps;
+        convert_meta = meta;
+        EXPECT_EQ(qr_set_key("\\351", first_command, maps.top), 0);
+        EXPECT_EQ(qr_set_key("\\xe2", second_command, maps.top), 0);
+        EXPECT_EQ(qr_set_key("\\333A", first_command, maps.top), 0);
+        EXPECT_EQ(function_at(maps.top, 0351), first_command);
+        EXPECT_EQ(function_at(maps.top, 0xe2), second_command);
+        ASSERT_EQ(maps.top[0333].kind, BIND_KEYMAP);
+        EXPECT_EQ(function_at(maps.top[0333].target.keymap, 'A'), first_command);
+        // ESC's keymap is untouched: M-i, M-b and M-[ keep what they had.
+        EXPECT_EQ(function_at(maps.esc, 'i'), nullptr);
+        EXPECT_EQ(function_at(maps.esc, 'b'), nullptr);
+        EXPECT_EQ(maps.esc['['].kind, BIND_FUNCTION);
+        // Written with \M-, the key is ESC and the letter, as always.
+        EXPECT_EQ(qr_set_key("\\M-i", second_command, maps.top), 0);
+        EXPECT_EQ(function_at(maps.esc, 'i'), second_command);
+    }
+}
+
 TEST(GenericBind, EmptyAndInvalidRequestsChangeNothing)
 {
     bindtest::OwnedMap map;
@@ -328,7 +354,7 @@ TEST(AddDefun, HostCommandNeverHidesBuiltinOfSameName)
     // Added before anything loaded the built-in table.
     EXPECT_EQ(qr_add_defun("yank", first_command, -1), 0);
     EXPECT_EQ(qr_named_function("yank"), cmd_yank);
-    EXPECT_EQ(funmap_count(), 117);
+    EXPECT_EQ(funmap_count(), 118);
 }
 
 TEST(BindIfUnbound, BindsOnlyFreeSequences)

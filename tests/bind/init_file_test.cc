@@ -120,6 +120,34 @@ TEST(InitFileLines, ErrorOnOneLineLeavesTheOthers)
     EXPECT_EQ(bell_style, 0);
 }
 
+// A binding to a command name that does not exist still leaves the key
+// bound to nothing, but the line is reported like any other bad line, so
+// that a misspelt name does not silently kill a key.  Unprintable bytes of
+// the name are shown in the key notation.
+TEST(InitFileLines, UnknownCommandNamesAreReported)
+{
+    ScratchDir dir;
+    std::string file = dir.write("names.rc",
+                                 "\"n\": no-such-command\n"
+                                 "C-o: Yank\n"
+                                 "C-t: upcase-wrod\n"
+                                 "\"\\C-xq\": forward-char\n"
+                                 "Meta-q: also\x1b[31mred\n"
+                                 "\"w\": \"a macro\"\n"
+                                 "C-]: prefix-meta\n");
+    StderrCapture capture;
+    EXPECT_EQ(qr_read_init_file(file.c_str()), 0);
+    const std::string prefix = "quorel: " + file + ": line ";
+    EXPECT_EQ(capture.text(), prefix + "1: unknown command `no-such-command'\n" + prefix +
+                                  "3: unknown command `upcase-wrod'\n" + prefix +
+                                  "5: unknown command `also\\e[31mred'\n");
+    // The keys keep what the line gives them: nothing.
+    EXPECT_EQ(emacs_standard_keymap['n'].kind, BIND_FUNCTION);
+    EXPECT_EQ(emacs_standard_keymap['n'].target.function, nullptr);
+    EXPECT_EQ(emacs_key(20), nullptr);
+    EXPECT_EQ(emacs_key(15), cmd_yank);  // names ignore case
+}
+
 TEST(InitFileLines, NameInReportsIsTheOneGiven)
 {
     ScratchDir dir;
@@ -171,7 +199,8 @@ TEST(InitFileLines, OddBytesAndLongLines)
     std::string file = dir.write("odd.rc", content);
     StderrCapture capture;
     EXPECT_EQ(qr_read_init_file(file.c_str()), 0);
-    EXPECT_EQ(bindtest::count_reports(capture.text()), 1);
+    EXPECT_EQ(bindtest::count_reports(capture.text()), 2);
+    EXPECT_NE(capture.text().find(": line 3: unknown command `up'"), std::string::npos);
     EXPECT_NE(capture.text().find(": line 5: no closing"), std::string::npos);
     EXPECT_EQ(emacs_key(15), cmd_yank);
     EXPECT_EQ(emacs_key(20), nullptr);  // "up" names no command

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(KeyToText, PrintableForms)
     } cases[] = {
         {0, "\\C-@"},   {1, "\\C-a"},   {26, "\\C-z"},  {27, "\\C-["},  {28, "\\C-\\\\"}, {29, "\\C-]"},
         {30, "\\C-^"},  {31, "\\C-_"},  {127, "\\C-?"}, {128, "\\200"}, {130, "\\202"},   {159, "\\237"},
-        {'\\', "\\\\"}, {'"', "\\\""}, {'a', "a"},     {' ', " "},     {160, "\xa0"},    {255, "\xff"},
+        {'\\', "\\\\"}, {'"', "\\\""}, {'a', "a"},     {' ', " "},     {160, "\\240"},   {233, "\\351"},   {255, "\\377"},
     };
     for (const Case &c : cases) EXPECT_EQ(owned(key_to_text(c.key)), c.text) << "key " << c.key;
 }
@@ -181,6 +182,36 @@ TEST(MacroToText, RoundTripThroughTranslation)
     for (int b = 1; b < 256; b++) all.push_back(static_cast<char>(b));
     std::string text = owned(macro_to_text(all.c_str()));
     EXPECT_EQ(translate(text), all);
+}
+
+// In UTF-8 a character of a macro prints as itself; a byte that belongs to
+// no character, and an encoded C1 control, print in octal, so that the
+// listing sends no control to the terminal and still reads back.
+TEST(MacroToText, Utf8CharactersPrintAsThemselves)
+{
+    utf8_mode = 1;
+    struct Case {
+        std::string macro;
+        const char *text;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},
+        {"e\xcc\x81", "e\xcc\x81"},
+        {"\xc2\x9b" "2J", "\\302\\233" "2J"},
+        {"a\xff\x80", "a\\377\\200"},
+        {"\xe6\x97", "\\346\\227"},
+        {"\xed\xa0\x80", "\\355\\240\\200"},
+        {"\x1b\xc3\xa9", "\\e\xc3\xa9"},
+    };
+    for (const Case &c : cases) {
+        std::string text = owned(macro_to_text(c.macro.c_str()));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(translate(text), c.macro);
+    }
+    std::string all;
+    for (int b = 1; b < 256; b++) all.push_back(static_cast<char>(b));
+    all += "\xc3\xa9\xf0\x9f\x98\x80";
+    EXPECT_EQ(translate(owned(macro_to_text(all.c_str()))), all);
+    utf8_mode = 0;
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ TEST(CommandNames, BuiltInTableLoadsOnce)
     EXPECT_EQ(funmap, nullptr);
     qr_initialize_funmap();
     ASSERT_NE(funmap, nullptr);
-    ASSERT_EQ(funmap_count(), 116);
+    ASSERT_EQ(funmap_count(), 117);
     EXPECT_STREQ(funmap[0]->name, "abort");
-    EXPECT_STREQ(funmap[115]->name, "vi-yank-to");
-    EXPECT_EQ(funmap[116], nullptr);
+    EXPECT_STREQ(funmap[116]->name, "vi-yank-to");
+    EXPECT_EQ(funmap[117], nullptr);
     EXPECT_EQ(funmap_capacity(), 128);
 
     qr_initialize_funmap();
-    EXPECT_EQ(funmap_count(), 116);
-    EXPECT_EQ(funmap[116], nullptr);
+    EXPECT_EQ(funmap_count(), 117);
+    EXPECT_EQ(funmap[117], nullptr);
 
     // Every built-in name is distinct and has a function behind it.
     std::set<std::string> seen;
@@ -86,7 +86,7 @@ TEST(CommandNames, NamesRunTheirOwnCommands)
 TEST(CommandNames, SortedListUsesByteOrder)
 {
     std::vector<std::string> names = sorted_names();
-    ASSERT_EQ(names.size(), 116u);
+    ASSERT_EQ(names.size(), 117u);
     for (size_t i = 1; i < names.size(); i++) EXPECT_LT(names[i - 1], names[i]) << i;
     int upper = index_of(names, "vi-bWord");
     int bracket = index_of(names, "vi-bracktype");
@@ -103,21 +103,21 @@ TEST(CommandNames, HostCommandsAreAppendedAndTheTableGrows)
     static const char *const host_names[] = {"host-a", "host-b", "host-c", "host-d", "host-e",
                                              "host-f", "host-g", "host-h", "host-i", "host-j",
                                              "host-k", "host-l"};
-    // Ten more entries still fit the 128 slots (one is kept for the
-    // terminating null); the eleventh, the 127th entry, grows the table.
-    for (int i = 0; i < 10; i++) funmap_add(host_names[i], host_command);
+    // Nine more entries still fit the 128 slots (one is kept for the
+    // terminating null); the tenth, the 127th entry, grows the table.
+    for (int i = 0; i < 9; i++) funmap_add(host_names[i], host_command);
     EXPECT_EQ(funmap_count(), 126);
     EXPECT_EQ(funmap_capacity(), 128);
-    funmap_add(host_names[10], host_command);
+    funmap_add(host_names[9], host_command);
     EXPECT_EQ(funmap_count(), 127);
     EXPECT_EQ(funmap_capacity(), 192);
-    funmap_add(host_names[11], host_command);
+    funmap_add(host_names[10], host_command);
     EXPECT_EQ(funmap_capacity(), 192);
 
     // Moving the table kept every entry and the terminator.
     EXPECT_STREQ(funmap[0]->name, "abort");
-    EXPECT_STREQ(funmap[115]->name, "vi-yank-to");
-    EXPECT_STREQ(funmap[126]->name, "host-k");
+    EXPECT_STREQ(funmap[116]->name, "vi-yank-to");
+    EXPECT_STREQ(funmap[126]->name, "host-j");
     EXPECT_EQ(funmap[126]->function, host_command);
     EXPECT_EQ(funmap[128], nullptr);
     EXPECT_EQ(sorted_names().size(), 128u);
@@ -127,9 +127,9 @@ TEST(CommandNames, AnExistingNameIsListedTwiceButFoundAsTheBuiltIn)
 {
     qr_initialize_funmap();
     funmap_add("yank", host_command);
-    ASSERT_EQ(funmap_count(), 117);
-    EXPECT_STREQ(funmap[116]->name, "yank");
-    EXPECT_EQ(funmap[116]->function, host_command);
+    ASSERT_EQ(funmap_count(), 118);
+    EXPECT_STREQ(funmap[117]->name, "yank");
+    EXPECT_EQ(funmap[117]->function, host_command);
 
     std::vector<std::string> names = sorted_names();
     int first = index_of(names, "yank");

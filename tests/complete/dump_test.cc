@@ -3,6 +3,8 @@
 // themselves or hold an empty prefix slot.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -74,17 +76,19 @@ TEST(InvokingKeyseqs, DefaultsAndNone)
 
 TEST(InvokingKeyseqs, PrefixTextsForEveryKindOfPrefixKey)
 {
-    qr_keymap map = qr_make_bare_keymap();
     const char *bindings[] = {"\\C-xa", "\\C-\\\\b", "\\C-?c", "\\\\d", "\\\"e", "qf", "\\C-@g", "\\233h", "\\351i"};
-    convert_meta = 0;
-    for (const char *b : bindings) qr_set_key(b, cmd_transpose_words, map);
-    std::set<std::string> got = sequences_of(cmd_transpose_words, map);
-    // Every text reads back as its own sequence; a prefix from 160 up is
-    // written as the byte itself.
-    std::set<std::string> want(std::begin(bindings), std::end(bindings) - 1);
-    want.insert("\351i");
-    EXPECT_EQ(got, want);
-    bindtest::release_keymap(map);
+    // Every text reads back as its own sequence; a prefix from 128 up is
+    // written in octal, which names the eight-bit key itself whatever
+    // convert-meta says.
+    for (int meta : {0, 1}) {
+        SCOPED_TRACE(meta ? "convert-meta on" : "convert-meta off");
+        convert_meta = meta;
+        qr_keymap map = qr_make_bare_keymap();
+        for (const char *b : bindings) qr_set_key(b, cmd_transpose_words, map);
+        std::set<std::string> got = sequences_of(cmd_transpose_words, map);
+        EXPECT_EQ(got, std::set<std::string>(std::begin(bindings), std::end(bindings)));
+        bindtest::release_keymap(map);
+    }
 }
 
 TEST(FunctionDumper, SentenceAndInitFileForms)
@@ -135,6 +139,44 @@ TEST(FunctionDumper, InitFileFormReadsBackToTheSameBindings)
     b.erase(std::remove_if(b.begin(), b.end(), [](const std::string &l) { return l.find("do-lowercase") != std::string::npos; }), b.end());
     EXPECT_EQ(a, b);
     bindtest::release_keymap(fresh);
+}
+
+// What a program prints on its standard output, and its exit status.
+std::pair<std::string, int> run_program(const std::string &command)
+{
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {"", -1};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The listing of a fresh process, read by another fresh process, lists the
+// same bindings again: keys 128 to 255 (self-insert in the default keymap)
+// included, whatever convert-meta says where the listing is read.  A
+// listing that named them as raw bytes would rebind ESC's keymap there
+// (M-b, the arrow-key prefixes) and orphan the keymaps it replaced, which
+// the sanitizer build reports as leaks through the exit status.
+TEST(FunctionDumper, ReadsBackInAFreshProcessWhateverConvertMetaSays)
+{
+    const std::string host = build_dir() + "/tests/hosts/dump_host";
+    bindtest::ScratchDir dir;
+    for (const char *dump_meta : {"on", "off"}) {
+        auto [text, status] = run_program(host + " " + dump_meta);
+        ASSERT_EQ(status, 0);
+        EXPECT_NE(text.find("\"\\351\": self-insert\n"), std::string::npos);
+        ASSERT_NE(text.find("\"\\e[A\": previous-history\n"), std::string::npos);
+        std::string file = dir.write("listing.rc", text);
+        for (const char *read_meta : {"on", "off"}) {
+            SCOPED_TRACE(std::string("listed with convert-meta ") + dump_meta + ", read with it " + read_meta);
+            auto [again, again_status] = run_program(host + " " + read_meta + " " + file + " 2>&1");
+            EXPECT_EQ(again_status, 0) << again.substr(0, 2000);
+            EXPECT_EQ(again, text);
+        }
+    }
 }
 
 TEST(MacroDumper, FormsAndRoundTrip)

@@ -135,6 +135,46 @@ TEST(CompleteCommand, SecondPressListsOnlyWhenTheFirstChangedNothing)
     EXPECT_EQ(t.row(1), "");
 }
 
+// Counts the searches the list generator starts.
+int searches_started = 0;
+char *counting_generator(const char *text, int state)
+{
+    if (state == 0) searches_started++;
+    return list_generator(text, state);
+}
+
+// The press that lists after a press that found several matches and
+// changed nothing lists what that press found: the matches are collected
+// and sorted once for the pair.  Anything else in between, or another
+// listing after it, collects them afresh.
+TEST(CompleteCommand, TheListingAfterAPressReusesItsMatches)
+{
+    generator_words() = {"abd", "abc", "abe"};
+    qr_completion_entry_function = counting_generator;
+    struct Case {
+        const char *name;
+        std::string keys;
+        int searches;
+        std::string listed;
+    } cases[] = {
+        {"tab, tab", "ab" + TAB + TAB, 1, "abc  abd  abe"},
+        {"tab, tab, tab", "ab" + TAB + TAB + TAB, 2, "abc  abd  abe"},
+        {"a key between", "ab" + TAB + "c" + C('h') + TAB, 2, ""},
+        {"possible-completions right after it", "ab" + TAB + M('?'), 1, "abc  abd  abe"},
+        {"possible-completions alone", "ab" + M('?'), 1, "abc  abd  abe"},
+        {"a press that changed the line keeps nothing", "a" + TAB + TAB + TAB, 2, "abc  abd  abe"},
+    };
+    for (const Case &c : cases) {
+        searches_started = 0;
+        Session s;
+        LineResult r = s.read_line("> ", c.keys + RET);
+        EXPECT_EQ(r.line, "ab") << c.name;
+        EXPECT_EQ(searches_started, c.searches) << c.name;
+        EXPECT_EQ(s.row(1), c.listed) << c.name;
+    }
+    qr_completion_entry_function = nullptr;
+}
+
 TEST(CompleteCommand, ShowAllIfAmbiguousListsAtOnce)
 {
     InitFile rc("set show-all-if-ambiguous on\n");
@@ -316,7 +356,7 @@ std::string shell_reads(const std::string &line)
 void set_shell_quoting(const char *quotes)
 {
     qr_completer_quote_characters = quotes;
-    qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(";
+    qr_filename_quote_characters = " \t\n\"\\'`@$><=;|&{(!";
 }
 
 TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
@@ -325,6 +365,12 @@ TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
     // Harmless payloads: a wrong quoting shows up as extra output, not harm.
     const std::string names[] = {
         "q\"; echo INJECTED; \"x", "d$HOME", "b`echo INJECTED`", "k\\slash", "it's here", "plain file",
+        // Ending in a quote: the quote the name ends with is escaped, so it
+        // does not close the stretch, which still needs its closing quote.
+        "x\"", "y'", "z\\",
+        // The history expansion character stands outside the quotes,
+        // escaped, so that expanding the line leaves it alone.
+        "wow!x", "!bang",
     };
     for (const std::string &name : names) dir.file(name);
     for (const char *quotes : {"\"'", "'\""}) {
@@ -335,6 +381,9 @@ TEST(FileQuoting, NamesWithQuotesReadBackAsTheSameName)
             std::string typed = name.substr(0, 1);
             LineResult r = s.read_line("> ", "show " + typed + TAB + RET);
             EXPECT_EQ(shell_reads(r.line), "<" + name + ">") << "quotes " << quotes << " line " << r.line << " bells " << r.bells << " dir " << dir.path();
+            char *expanded = nullptr;
+            EXPECT_EQ(history_expand(r.line.c_str(), &expanded), 0) << r.line;
+            free(expanded);
         }
     }
     qr_completer_quote_characters = nullptr;
@@ -347,6 +396,7 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
     dir.file("my file");
     dir.file("q\"; echo INJECTED; \"x");
     dir.file("it's");
+    dir.file("wow!x");
     set_shell_quoting("\"'");
     Session s;
     LineResult r = s.read_line("> ", "cat \"my fi" + TAB + RET);
@@ -355,6 +405,40 @@ TEST(FileQuoting, InsideAQuoteTheUserOpened)
     EXPECT_EQ(shell_reads(r.line), "<q\"; echo INJECTED; \"x>") << r.line;
     r = s.read_line("> ", "show 'i" + TAB + RET);
     EXPECT_EQ(shell_reads(r.line), "<it's>") << r.line;
+    // The history expansion character goes outside the user's quote too.
+    for (const std::string typed : {"\"w", "'w", "\"wow", "'wow"}) {
+        r = s.read_line("> ", "show " + typed + TAB + RET);
+        EXPECT_EQ(shell_reads(r.line), "<wow!x>") << r.line;
+        char *expanded = nullptr;
+        EXPECT_EQ(history_expand(r.line.c_str(), &expanded), 0) << r.line;
+        free(expanded);
+    }
+    qr_completer_quote_characters = nullptr;
+    qr_filename_quote_characters = nullptr;
+}
+
+// insert-completions puts every name in the line, each quoted on its own,
+// so that the shell reads back each name as one word: with no quote typed,
+// with a quote the user opened (which goes, each name getting its own),
+// and names that hold quotes themselves.
+TEST(FileQuoting, InsertCompletionsQuotesEachNameOnItsOwn)
+{
+    ScratchDir dir;
+    for (const char *name : {"my file", "my file2", "my 'odd\" one", "myplain", "my!bang"}) dir.file(name);
+    const std::string all = "<my 'odd\" one><my file><my file2><my!bang><myplain>";
+    for (const char *quotes : {"\"'", "'\""}) {
+        set_shell_quoting(quotes);
+        Session s;
+        for (const std::string typed : {"my", "\"my", "'my"}) {
+            for (Feed feed : {Feed::Typed, Feed::Pasted}) {
+                LineResult r = s.read_line("> ", "show " + typed + M('*') + RET, feed);
+                EXPECT_EQ(shell_reads(r.line), all) << "quotes " << quotes << " typed " << typed << " line " << r.line;
+            }
+        }
+        // Undone in one step.
+        LineResult r = s.read_line("> ", "show my" + M('*') + C('_') + RET);
+        EXPECT_EQ(r.line, "show my");
+    }
     qr_completer_quote_characters = nullptr;
     qr_filename_quote_characters = nullptr;
 }

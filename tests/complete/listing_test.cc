@@ -140,14 +140,22 @@ TEST(Listing, EndOfInputAtTheQuestionAnswersNo)
     }
 }
 
+// Control-G at the question gives up the listing: the question stays on
+// its row and the line is drawn again below it, not over it.
 TEST(Listing, ControlGAtTheQuestionAborts)
 {
     generator_words() = numbered("c", 120, 4);
     qr_completion_entry_function = list_generator;
-    Session s;
-    LineResult r = s.read_line("> ", "c" + M('?') + C('g') + "d" + RET);
-    EXPECT_EQ(r.line, "cd");
-    EXPECT_EQ(r.bells, 1);
+    for (Feed feed : {Feed::Typed, Feed::Pasted}) {
+        Session s;
+        LineResult r = s.read_line("> ", "c" + M('?') + C('g') + "d" + RET, feed);
+        EXPECT_EQ(r.line, "cd");
+        EXPECT_EQ(r.bells, 1);
+        EXPECT_EQ(s.row(0), "> c");
+        EXPECT_EQ(s.row(1), "Display all 120 possibilities? (y or n)");
+        EXPECT_EQ(s.row(2), "> cd");
+        EXPECT_EQ(s.row(3), "");
+    }
 }
 
 TEST(Listing, TypeCharactersWithVisibleStats)

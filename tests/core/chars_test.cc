@@ -121,16 +121,43 @@ TEST(Chars, CountedStepsStopAtTheEnds)
 TEST(Chars, AVeryLongRunOfMarksIsCutAndStaysBounded)
 {
     Utf8Mode on(1);
+    // A hundred times the cut is as long as any run needs to be to show it;
+    // each step costs a bounded look back, so longer runs only take longer.
+    const int marks = 100 * CHAR_MAX_CODE_POINTS;
     std::string text = "a";
-    for (int i = 0; i < 100000; i++) text += "\xcc\x81";
+    for (int i = 0; i < marks; i++) text += "\xcc\x81";
     int n = static_cast<int>(text.size());
     int first = char_next(text.data(), n, 0);
     EXPECT_EQ(first, 1 + 2 * (CHAR_MAX_CODE_POINTS - 1));
-    // Every byte stays in exactly one character, stepping either way.
-    int count = 0;
-    for (int pos = n; pos > 0; pos = char_prev(text.data(), pos)) count++;
-    EXPECT_GT(count, 100000 / CHAR_MAX_CODE_POINTS);
-    EXPECT_LT(count, 100000 / 2);
+    // Past the cut every mark stands alone, and stepping back finds the same
+    // characters as stepping forward.
+    EXPECT_EQ(char_next(text.data(), n, first), first + 2);
+    std::vector<std::string> forward = split_forward(text);
+    EXPECT_EQ(forward.size(), static_cast<size_t>(1 + marks - (CHAR_MAX_CODE_POINTS - 1)));
+    EXPECT_EQ(split_backward(text), forward);
+    EXPECT_EQ(char_start(text.data(), n, 5), 0);
+    EXPECT_EQ(char_start(text.data(), n, first + 1), first);
+}
+
+// Flags pair up from the first indicator of a run, however long the run is
+// up to CHAR_MAX_REGIONAL_RUN indicators; past that they stand alone.  Both
+// ways of stepping agree on every length.
+TEST(Chars, LongRunsOfFlagsPairUpAndStayBounded)
+{
+    Utf8Mode on(1);
+    const std::string indicator = "\xf0\x9f\x87\xab";
+    for (int count : {2, 3, 67, 68, CHAR_MAX_REGIONAL_RUN - 1, CHAR_MAX_REGIONAL_RUN, CHAR_MAX_REGIONAL_RUN + 5, 2000}) {
+        SCOPED_TRACE(count);
+        std::string text = "x";
+        for (int i = 0; i < count; i++) text += indicator;
+        text += "y";
+        std::vector<std::string> forward = split_forward(text);
+        EXPECT_EQ(split_backward(text), forward);
+        int paired = count < CHAR_MAX_REGIONAL_RUN ? count : CHAR_MAX_REGIONAL_RUN;
+        size_t flags = static_cast<size_t>(paired / 2 + paired % 2 + (count - paired));
+        EXPECT_EQ(forward.size(), flags + 2);
+        EXPECT_EQ(forward[1], indicator + indicator);
+    }
 }
 
 TEST(Chars, Widths)

@@ -1,6 +1,7 @@
 // Fuzzes the history file: any bytes as the file, read (whole or a range
 // chosen by the first two bytes), written back, and read again: the second
-// reading must give exactly the list the first one built.
+// reading must give exactly the list the first one built.  Every input
+// starts from an empty history (support.h).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
 #include "history/history.h"
 
 // A private directory for the two files, made once per process.
@@ -37,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2) return 0;
     static const std::string in = scratch_file("in");
     static const std::string out = scratch_file("out");
-    clear_history();
-    history_base = 1;
+    fuzz_reset_history();
 
     FILE *f = fopen(in.c_str(), "wb");
     if (f == nullptr) abort();
@@ -68,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (cut.size() != expected) abort();
     for (size_t i = 0; i < cut.size(); i++)
         if (cut[i] != first[first.size() - expected + i]) abort();
+    fuzz_reset_history();
     return 0;
 }

@@ -1,15 +1,21 @@
 // Fuzzes the key-sequence notation: translation of any text must stay
 // within its buffer and never be longer than the text, and the printable
-// forms of keys and macros must translate back to the same bytes.
+// forms of keys and macros must translate back to the same bytes.  The
+// translations read no setting and change no state of the library, so there
+// is nothing to put back between inputs.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The last byte's high bit chooses UTF-8 mode, which changes how macros
+    // print (and must not change what they read back as).
+    utf8_mode = size > 0 && (data[size - 1] & 0x80) ? 1 : 0;
     // The text as a C string: a NUL in the input ends it, as it would.
     char *text = static_cast<char *>(malloc(size + 1));
     memcpy(text, data, size);

@@ -3,6 +3,7 @@
 // input) from a small alphabet, and the keys are read as lines over a small
 // history.  Nothing may crash, hang, touch freed memory or free it twice;
 // whatever the keys do, the lines end with every undo list held once.
+// Every input starts from the same editor and history (support.h).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -12,10 +13,9 @@
 #include <string>
 
 #include "bind/bind.h"
+#include "core/chars.h"
 #include "core/core.h"
-#include "core/history_nav.h"
-#include "search/search.h"
-#include "services/services.h"
+#include "support.h"
 
 namespace {
 
@@ -25,59 +25,58 @@ const char *const alphabet[] = {
     "\x05", "\x01", "\x08", "\x15", "\x17", "\xe9", "\x02", "\x06", "\x1b<", "\x1b>",
     // Counts only of 0 and -1: digits typed one after another would pile up
     // into counts whose work says nothing about the searches.  No yank
-    // either, which could double the line again and again.
+    // either, which could double the line again and again (the vi mode
+    // that ESC C-j reaches has its put: the line budget below bounds it).
     "\x1b-" "\x18p", "\x1b-" "\x12", "\x1b" "0" "\x18n", "\x1b-" "\x10", "\x1b" "0" "\x18p",
     "\x04", "\x0b", "\x14", "\x1b\x7f", "\x03",
+    // UTF-8 text, whole and cut, and bytes that are never valid.
+    "\xc3\xa9", "\xe6\x97\xa5", "\xcc\x81", "\xc3", "\xa9", "\xe6\x97", "\xff", "\xf0\x9f\x98\x80",
 };
 const size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
 
 std::string keys;
 size_t key_at = 0;
 
-// Hands the library the decoded keys, then the end of input for good.
+// A line that grows past this ends: in vi mode a put after each kill of the
+// whole line doubles it, and a few hundred keys would otherwise ask for more
+// memory than there is, which says nothing about the searches.
+const int line_budget = 1 << 16;
+
+// Hands the library the decoded keys, then the end of input for good.  A
+// line over the budget gets one end of input, which accepts it.
 int fuzz_getc(FILE *)
 {
+    if (qr_end > line_budget) return -1;
     if (key_at < keys.size()) return static_cast<unsigned char>(keys[key_at++]);
     return -1;
 }
 
-// Frees an undo list parked in a history entry.
-void free_parked(void *data)
+// The history every input searches.
+void load_history()
 {
-    if (data == nullptr) return;
-    undo_record *current = undo_list;
-    undo_list = static_cast<undo_record *>(data);
-    free_undo_list();
-    undo_list = current;
-}
-
-void reset_history()
-{
-    history_entry **list = history_list();
-    for (int i = 0; list != nullptr && i < history_length; i++) {
-        free_parked(list[i]->data);
-        list[i]->data = nullptr;
-    }
-    clear_history();
-    for (const char *line : {"make all", "ls -l", "make install", "ls -l"}) add_history(line);
+    for (const char *line : {"make all", "ls -l", "make install", "ls -l", "caf\xc3\xa9 \xe6\x97\xa5", "m\xff"})
+        add_history(line);
     using_history();
-    free(last_search_string);
-    last_search_string = nullptr;
-    last_search_position = 0;
-    free(prefix_search_last_match);
-    prefix_search_last_match = nullptr;
 }
 
-void prepare()
+// Completion (ESC ESC reaches it) offers these words: the file names of
+// the current directory would change as the fuzzer writes its files.
+char *word_generator(const char *text, int state)
 {
-    static bool done = false;
-    if (done) return;
-    setenv("TERM", "xterm", 1);
-    setenv("COLUMNS", "40", 1);
-    setenv("LINES", "10", 1);
-    setenv("INPUTRC", "/nonexistent/quorel-fuzz-inputrc", 1);
-    qr_outstream = fopen("/dev/null", "w");
-    qr_initialize();
+    static const char *const words[] = {"make", "all", "install", "ls", "-l", nullptr};
+    static int next;
+    if (state == 0) next = 0;
+    size_t length = strlen(text);
+    while (words[next] != nullptr) {
+        const char *word = words[next++];
+        if (strncmp(word, text, length) == 0) return xstrdup(word);
+    }
+    return nullptr;
+}
+
+// The target's own bindings, made once after the library's set-up.
+void bind_searches()
+{
     char b1[] = "\"\\C-xp\": history-search-backward";
     char b2[] = "\"\\C-xn\": history-search-forward";
     char b3[] = "\"\\C-xr\": non-incremental-reverse-search-history-again";
@@ -88,19 +87,38 @@ void prepare()
     qr_parse_and_bind(b4);
     qr_variable_bind("bell-style", "none");
     qr_getc_function = fuzz_getc;
-    done = true;
+    qr_completion_entry_function = word_generator;
+}
+
+// Everything an input may have changed, put back.
+void reset()
+{
+    fuzz_reset_history();
+    fuzz_reset_editor();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz_set_up("xterm", 40, 10, bind_searches);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    prepare();
+    reset();
     keys.clear();
     key_at = 0;
-    for (size_t i = 0; i < size; i++) keys += alphabet[data[i] % alphabet_size];
+    if (size == 0) return 0;
+    // The first byte chooses UTF-8 text or one byte per character, with the
+    // settings each comes with.
+    utf8_mode = data[0] & 1;
+    input_meta = output_meta = utf8_mode;
+    convert_meta = !utf8_mode;
+    for (size_t i = 1; i < size; i++) keys += alphabet[data[i] % alphabet_size];
 
-    reset_history();
+    load_history();
     // The end of the input ends every line from then on, so this stops.
     for (int line = 0; line < 64; line++) {
         char *text = quorel("> ");
@@ -108,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         free(text);
     }
 
-    // Leave nothing parked for the next input (or the leak check).
-    reset_history();
-    clear_history();
+    // Leave nothing behind: the next input starts from the same state, and
+    // the leak check sees every allocation of this one returned.
+    reset();
     return 0;
 }

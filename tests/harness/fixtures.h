@@ -4,8 +4,12 @@
 #ifndef QUOREL_TESTS_HARNESS_FIXTURES_H
 #define QUOREL_TESTS_HARNESS_FIXTURES_H
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -85,6 +89,58 @@ std::string capture_stderr(F fn)
     fn();
     return capture.text();
 }
+
+// A stream that is a terminal, for output that the library sends only to a
+// terminal (mode strings): the slave side of a pseudo-terminal in raw mode,
+// whose bytes take() reads back from the master side.
+class TerminalOutput {
+public:
+    TerminalOutput()
+    {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        struct termios t;
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        stream_ = fdopen(dup(slave_), "w");
+    }
+    ~TerminalOutput()
+    {
+        if (stream_ != nullptr) fclose(stream_);
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+    TerminalOutput(const TerminalOutput &) = delete;
+    TerminalOutput &operator=(const TerminalOutput &) = delete;
+
+    FILE *stream() const { return stream_; }
+    int slave() const { return slave_; }
+
+    // Everything written since the last call (the stream is flushed first).
+    std::string take()
+    {
+        if (stream_ != nullptr) fflush(stream_);
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            struct pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, out.empty() ? 20 : 5) <= 0) break;
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    FILE *stream_ = nullptr;
+};
 
 // A temporary terminfo database.  Entries are compiled by tic as they are
 // added; the directory is removed when the object goes.

@@ -502,11 +502,18 @@ int Session::bells_so_far() const
 
 void expect_key_cases(const std::vector<KeyCase> &cases, const char *prompt)
 {
+    expect_key_cases(cases, SessionOptions(), Feed::Typed, prompt);
+}
+
+void expect_key_cases(const std::vector<KeyCase> &cases, const SessionOptions &options, Feed feed,
+                      const char *prompt)
+{
+    const char *how = feed == Feed::Typed ? " (typed)" : " (pasted)";
     for (const KeyCase &c : cases) {
-        Session s;
-        LineResult r = s.read_line(prompt, c.keys + RET);
-        EXPECT_EQ(r.line, c.line) << c.name << ": " << describe_keys(c.keys);
-        EXPECT_EQ(r.bells, c.bells) << c.name << ": " << describe_keys(c.keys);
+        Session s(options);
+        LineResult r = s.read_line(prompt, c.keys + RET, feed);
+        EXPECT_EQ(r.line, c.line) << c.name << how << ": " << describe_keys(c.keys);
+        EXPECT_EQ(r.bells, c.bells) << c.name << how << ": " << describe_keys(c.keys);
     }
 }
 

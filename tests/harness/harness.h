@@ -161,6 +161,10 @@ struct KeyCase {
 // Runs each row in a fresh Session with the prompt (Feed::Typed) and checks
 // the returned line and the bells, naming the row and its keys on failure.
 void expect_key_cases(const std::vector<KeyCase> &cases, const char *prompt = "> ");
+// The same in sessions made with options, the keys reaching the library as
+// feed says.
+void expect_key_cases(const std::vector<KeyCase> &cases, const SessionOptions &options, Feed feed,
+                      const char *prompt = "> ");
 
 // ---- End to end on a pseudo-terminal -----------------------------------------
 

@@ -8,9 +8,15 @@
 // without --gtest_filter, the same isolation: it lists the selected cases,
 // runs each in a forked child and sums up at the end.
 //
-// A run that selects a single case (as ctest's runs do), --gtest_list_tests,
-// and QUOREL_TEST_ONE_PROCESS=1 in the environment run the cases in this
+// A run that selects a single case (as ctest's runs do) and
+// QUOREL_TEST_ONE_PROCESS=1 in the environment run the cases in this
 // process, as the stock main would.
+//
+// --gtest_list_tests lists the cases without the "# GetParam() = ..." and
+// "# TypeParam = ..." remarks: ctest's names come from this listing, and a
+// parameter that GoogleTest cannot print shows as its object's bytes, which
+// made names of 300 characters (padding every line of the test log to that
+// width) that changed from build to build.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -81,9 +87,10 @@ std::vector<std::string> parse_test_list(const std::string &listing)
     return names;
 }
 
-// Lists the cases the command line selects, by letting a child print them;
-// returns false when the child could not be run.
-bool list_selected_tests(std::vector<std::string> *names)
+// Lets a child print GoogleTest's own listing of the cases the command line
+// selects, and returns it in *listing; false when the child could not be
+// run.
+bool capture_test_list(std::string *listing)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0)
@@ -106,15 +113,48 @@ bool list_selected_tests(std::vector<std::string> *names)
         exit(status);
     }
     close(pipe_fds[1]);
-    std::string listing = read_all(pipe_fds[0]);
+    *listing = read_all(pipe_fds[0]);
     close(pipe_fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lists the cases the command line selects; false when they could not be
+// listed.
+bool list_selected_tests(std::vector<std::string> *names)
+{
+    std::string listing;
+    if (!capture_test_list(&listing))
         return false;
     *names = parse_test_list(listing);
     return true;
+}
+
+// Prints GoogleTest's listing with the remark after each suite and case
+// name left out.
+int print_plain_test_list(void)
+{
+    std::string listing;
+    if (!capture_test_list(&listing)) {
+        fprintf(stderr, "could not list the test cases\n");
+        return 1;
+    }
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos)
+            end = listing.size();
+        std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        size_t remark = line.find("  #");
+        if (remark != std::string::npos)
+            line.erase(remark);
+        printf("%s\n", line.c_str());
+    }
+    fflush(stdout);
+    return 0;
 }
 
 // What a child prints: the failures and skips of its one case, since the
@@ -184,8 +224,10 @@ int main(int argc, char **argv)
     unsetenv("LC_CTYPE");
     unsetenv("LANG");
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return print_plain_test_list();
     const char *one_process = getenv("QUOREL_TEST_ONE_PROCESS");
-    if (GTEST_FLAG_GET(list_tests) || (one_process && *one_process && strcmp(one_process, "0") != 0))
+    if (one_process && *one_process && strcmp(one_process, "0") != 0)
         return RUN_ALL_TESTS();
     // A filter that is one plain name (as ctest passes) selects one case.
     std::string filter = GTEST_FLAG_GET(filter);

@@ -2,6 +2,11 @@
 // emulated screen follows the bytes written and that keys reach the library
 // as scripted.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "harness/harness.h"
 
@@ -78,4 +83,40 @@ TEST(PtyHostRun, TypesIntoAHostAndRestoresTheTerminal)
     ASSERT_TRUE(host.wait_for_text("[EOF]"));
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
+}
+
+// A parameter GoogleTest cannot print: its listing would show the object's
+// bytes after the case name.
+struct OpaqueCase {
+    const char *name;
+    int value;
+};
+
+class PlainNames : public testing::TestWithParam<OpaqueCase> {};
+
+TEST_P(PlainNames, AreListed)
+{
+    EXPECT_GT(GetParam().value, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainNames, testing::Values(OpaqueCase{"one", 1}, OpaqueCase{"two", 2}),
+                         [](const testing::TestParamInfo<OpaqueCase> &info) { return std::string(info.param.name); });
+
+// ctest names its tests from this listing: a remark after a name would end
+// up in the name, and in the width of every line of the test log.
+TEST(TestListing, NamesCarryNoParameterRemarks)
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    std::string command = std::string("'") + self + "' --gtest_list_tests --gtest_filter='Cases/PlainNames.*'";
+    FILE *listing = popen(command.c_str(), "r");
+    ASSERT_NE(listing, nullptr);
+    std::string text;
+    char buffer[256];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, listing)) > 0) text.append(buffer, got);
+    EXPECT_EQ(pclose(listing), 0);
+    EXPECT_EQ(text, "Cases/PlainNames.\n  AreListed/one\n  AreListed/two\n");
 }

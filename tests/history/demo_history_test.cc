@@ -51,4 +51,39 @@ TEST(DemoHistory, TheHistoryFileSurvivesTwoRuns)
     EXPECT_EQ(histfile::get_file(file), "echo one\nls >out\nls >out\necho out\necho one\necho two\n");
 }
 
+// Each line is in the file as soon as it is entered: Control-C (which ends
+// the demo), a hang-up or a kill loses nothing of the session.  A line that
+// was being typed when Control-C came is not one of them.
+TEST(DemoHistory, ControlCKeepsTheSessionsLines)
+{
+    histfile::ScratchDir dir;
+    const std::string file = dir.file("demo_history");
+    const std::vector<std::string> env = {"HOME=" + dir.path(), "QUOREL_DEMO_HISTORY=" + file};
+    histfile::put_file(file, "from before\n");
+    {
+        PtyHost host({build_dir() + "/examples/quorel-demo"}, 12, 60, env);
+        ASSERT_TRUE(host.wait_for_text("demo>"));
+        host.type("echo one\r");
+        ASSERT_TRUE(wait_next_prompt(host, "got: \"echo one\"", "demo>"));
+        host.type("!!:p\r");
+        ASSERT_TRUE(wait_next_prompt(host, "echo one", "demo>"));
+        host.type("half typed");
+        ASSERT_TRUE(host.wait_for_text("demo> half typed"));
+        host.type("\x03");
+        host.wait_exit();
+        EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
+    }
+    EXPECT_EQ(histfile::get_file(file), "from before\necho one\necho one\n");
+    {
+        // And the next run recalls them.
+        PtyHost host({build_dir() + "/examples/quorel-demo"}, 12, 60, env);
+        ASSERT_TRUE(host.wait_for_text("demo>"));
+        host.type(std::string("\x10\x10\x10") + "\r");
+        ASSERT_TRUE(wait_next_prompt(host, "got: \"from before\"", "demo>")) << host.screen().text();
+        host.type(std::string(1, 4));
+        EXPECT_EQ(host.wait_exit(), 0);
+    }
+    EXPECT_EQ(histfile::get_file(file), "from before\necho one\necho one\nfrom before\n");
+}
+
 }  // namespace

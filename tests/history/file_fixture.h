@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/history.h"
@@ -104,6 +106,23 @@ inline int in_child(const std::function<int()> &body)
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) return 100 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+// Makes the calling process (a child: this cannot be undone) the given
+// user and group, with no supplementary groups.  Returns 0, or -1 when
+// that takes a privilege the process lacks.
+inline int become(uid_t uid, gid_t gid)
+{
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) return -1;
+    return 0;
+}
+
+// The owner and group of a file, or -1 and -1.
+inline std::pair<long, long> owner_of(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return {-1, -1};
+    return {static_cast<long>(st.st_uid), static_cast<long>(st.st_gid)};
 }
 
 }  // namespace histfile

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/chars.h"
 #include "history/history.h"
 
 namespace {
@@ -174,6 +175,13 @@ TEST(HistoryExpandTest, LineSoFarAndSearchWord)
         {"echo !#", 1, "echo echo "},
         {"echo !#:0", 1, "echo echo"},
         {"!#", 1, ""},
+        // Words of the line so far, as it grows from one reference to the next.
+        {"a b !#:1", 1, "a b b"},
+        {"a b !#:$ c !#:2-3 !#:*", 1, "a b b c b c b b c b c"},
+        {"x<<!#:1", 1, "x<<<<"},
+        {"echo $!#:0", 1, "echo $echo"},
+        {"a 'b c !#:1", 1, "a 'b c 'b c "},
+        {"a !#:2", -1, ":2: bad word specifier"},
         {"!%", 1, ""},  // no search yet: the empty word
         {"!?hello?", 1, "echo hello world"},
         {"echo !%", 1, "echo hello"},
@@ -202,6 +210,20 @@ TEST(HistoryExpandTest, NothingToRepeatBeforeTheFirstSubstitution)
     EXPECT_EQ(expand("!!:s//x/").text, ":s//: substitution failed");
     EXPECT_EQ(expand("!!:s/l/L/").text, "echo heLlo world");
     EXPECT_EQ(expand("!!:&").text, "echo heLlo world");
+}
+
+// What fuzzing relies on to expand each input as the first line of a process
+// would: after the reset nothing is remembered.
+TEST(HistoryExpandTest, ForgettingDropsTheRememberedSearchAndSubstitution)
+{
+    add_fixture();
+    EXPECT_EQ(expand("!?hello?").code, 1);
+    EXPECT_EQ(expand("!!:s/l/L/").text, "echo heLlo world");
+    history_expand_forget();
+    EXPECT_EQ(expand("!??").text, "!??: event not found");
+    EXPECT_EQ(expand("!%").text, "");
+    EXPECT_EQ(expand("!!:&").text, ":&: substitution failed");
+    EXPECT_EQ(expand("!!:s//x/").text, ":s//: substitution failed");
 }
 
 TEST(HistoryExpandTest, SearchesLeaveThePositionPastTheNewest)
@@ -371,6 +393,35 @@ TEST(HistoryExpandTest, BigLinesExpand)
     EXPECT_EQ(e.code, 1);
     EXPECT_EQ(e.text.size(), big.size() - 5);
     EXPECT_EQ(e.text[0], 'y');
+}
+
+// UTF-8 text is expanded as it is: its bytes never split a delimiter or a
+// quoted modifier, and bytes outside the references stay untouched.
+TEST(HistoryExpandTest, Utf8Text)
+{
+    utf8_mode = 1;
+    add_history("echo caf\xc3\xa9 na\xc3\xafve");
+    add_history("ls \xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e.txt");
+    using_history();
+    const Case cases[] = {
+        {"!!:$:h", 1, "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"!!:$:t", 1, "\xe8\xaa\x9e.txt"},
+        {"!!:$:r", 1, "\xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e"},
+        {"!!:$:e", 1, ".txt"},
+        {"!?\xe6\x9c\xac?", 1, "ls \xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e.txt"},
+        {"x !%", 1, "x \xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e.txt"},
+        {"!ec:s/\xc3\xa9/e/", 1, "echo cafe na\xc3\xafve"},
+        // A delimiter of two bytes: the whole character delimits.
+        {"!ec:s\xc3\xa9" "caf\xc3\xa9" "tea\xc3\xa9", 1, "echo tea\xc3\xa9 na\xc3\xafve"},
+        // A delimiter sharing its first byte with the pattern's letters.
+        {"!ec:s\xc3\xa8\xc3\xaf\xc3\xa8i\xc3\xa8", 1, "echo caf\xc3\xa9 naive"},
+        {"!ec:gs\xc3\xa8" "a\xc3\xa8\xc3\xa0\xc3\xa8", 1, "echo c\xc3\xa0" "f\xc3\xa9 n\xc3\xa0\xc3\xafve"},
+        {"!!:\xc3\xa9", -1, "\xc3\xa9: unrecognized history modifier"},
+        {"\xff !! \xc3", 1, "\xff ls \xe6\x97\xa5\xe6\x9c\xac/\xe8\xaa\x9e.txt \xc3"},
+        {"caf\xc3\xa9!", 0, "caf\xc3\xa9!"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+    utf8_mode = 0;
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
 
 namespace {
 
-enum class Fault { none, short_calls, shrink, fail_second, fail_late, zero_write, disk_full, sync_fails };
+enum class Fault { none, short_calls, shrink, fail_second, fail_late, zero_write, disk_full, sync_fails, killed };
 Fault fault = Fault::none;
 int calls = 0;
 // The file that Fault::shrink cuts to its first four bytes.
@@ -85,6 +88,10 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t count)
             if (calls == 1) return next(fd, buffer, count < 3 ? count : 3);
             errno = ENOSPC;
             return -1;
+        case Fault::killed:
+            // The process dies in the middle of saving.
+            if (calls == 2) raise(SIGKILL);
+            return next(fd, buffer, count < 3 ? count : 3);
         default:
             break;
         }
@@ -207,8 +214,38 @@ TEST(HistoryFileIoTest, FailedWritesLeaveTheFileAndReportTheError)
         EXPECT_EQ(get_file(h), old_contents);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"h"}));
     }
+    // A failed append takes back the part it wrote.
     EXPECT_EQ(with_fault(Fault::disk_full, [&] { return append_history(2, h.c_str()); }), ENOSPC);
+    EXPECT_EQ(get_file(h), old_contents);
     EXPECT_EQ(with_fault(Fault::zero_write, [&] { return append_history(2, h.c_str()); }), EIO);
+    EXPECT_EQ(get_file(h), old_contents);
+}
+
+// A save cut short by kill -9 leaves its temporary file behind.  It is
+// named so that a person sees whose it is (a hidden file beside the history
+// file, ".NAME.tmp-" and six characters), and later saves leave it alone:
+// the library cannot know that its writer is gone.
+TEST(HistoryFileIoTest, AKilledSaveLeavesARecognisableFileThatLaterSavesLeaveAlone)
+{
+    ScratchDir dir;
+    std::string h = dir.file("hist");
+    put_file(h, "old\n");
+    add_lines({"first entry", "second entry"});
+    EXPECT_EQ(in_child([&] { return with_fault(Fault::killed, [&] { return write_history(h.c_str()); }); }),
+              100 + SIGKILL);
+    EXPECT_EQ(get_file(h), "old\n");
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(".hist.tmp-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), sizeof ".hist.tmp-XXXXXX" - 1);
+    EXPECT_EQ(names[1], "hist");
+
+    EXPECT_EQ(write_history(h.c_str()), 0);
+    EXPECT_EQ(get_file(h), "first entry\nsecond entry\n");
+    std::vector<std::string> after = dir.names();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, names);
 }
 
 }  // namespace

@@ -67,7 +67,6 @@ TEST(HistoryFileTest, ReadingFailuresAddNothing)
     EXPECT_EQ(read_history(dir.path().c_str()), EISDIR);
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_EQ(read_history(dir.file("fifo").c_str()), EINVAL);  // and does not hang
-    EXPECT_EQ(history_truncate_file(dir.file("missing").c_str(), 1), ENOENT);
     EXPECT_EQ(history_truncate_file(dir.path().c_str(), 1), EISDIR);
     EXPECT_EQ(texts(), (Texts{"kept"}));
 
@@ -382,6 +381,252 @@ TEST(HistoryFileTest, BigAndStrangeFilesRoundTrip)
     clear_history();
     ASSERT_EQ(read_history(h.c_str()), 0);
     EXPECT_EQ(texts(), first);
+}
+
+}  // namespace
+}  // namespace histfile
+
+namespace histfile {
+namespace {
+
+// Hosts name /dev/null to keep no history: every file function succeeds
+// there, reading adds nothing, and nothing is made beside it.
+TEST(HistoryFileTest, TheNullDeviceKeepsNoHistory)
+{
+    add_lines({"a", "b"});
+    EXPECT_EQ(write_history("/dev/null"), 0);
+    EXPECT_EQ(append_history(1, "/dev/null"), 0);
+    EXPECT_EQ(history_truncate_file("/dev/null", 1), 0);
+    EXPECT_EQ(read_history("/dev/null"), 0);
+    EXPECT_EQ(read_history_range("/dev/null", 0, 5), 0);
+    EXPECT_EQ(texts(), (Texts{"a", "b"}));
+    struct stat null_st, st;
+    ASSERT_EQ(stat("/dev/null", &null_st), 0);
+    EXPECT_TRUE(S_ISCHR(null_st.st_mode));
+
+    // Through a link, which stays a link.
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/dev/null", dir.file("h").c_str()), 0);
+    EXPECT_EQ(write_history(dir.file("h").c_str()), 0);
+    EXPECT_EQ(read_history(dir.file("h").c_str()), 0);
+    ASSERT_EQ(lstat(dir.file("h").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"h"}));
+
+    // A device node of its own in the directory (making one takes root):
+    // written in place, no temporary file beside it.
+    if (geteuid() != 0) return;
+    ASSERT_EQ(mknod(dir.file("nul").c_str(), S_IFCHR | 0666, null_st.st_rdev), 0);
+    EXPECT_EQ(write_history(dir.file("nul").c_str()), 0);
+    EXPECT_EQ(history_truncate_file(dir.file("nul").c_str(), 0), 0);
+    ASSERT_EQ(lstat(dir.file("nul").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"h", "nul"}));
+}
+
+// A pipe is written through as it stands; reading a device or a pipe that
+// never ends is refused at once instead of growing without bound.
+TEST(HistoryFileTest, PipesAreWrittenInPlaceAndEndlessInputIsRefused)
+{
+    ScratchDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    add_lines({"x", "y z"});
+
+    // Nobody reading: refused rather than waiting for a reader.
+    EXPECT_EQ(write_history(fifo.c_str()), ENXIO);
+    EXPECT_EQ(append_history(1, fifo.c_str()), ENXIO);
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(write_history(fifo.c_str()), 0);
+    EXPECT_EQ(append_history(1, fifo.c_str()), 0);
+    char buffer[64] = {};
+    ssize_t got = read(reader, buffer, sizeof buffer - 1);
+    close(reader);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "x\ny z\ny z\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo"}));
+
+    // A writer that never closes, and a device without end.
+    int writer = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "a\n", 2), 2);
+    EXPECT_EQ(read_history(fifo.c_str()), EINVAL);
+    close(writer);
+    EXPECT_EQ(read_history("/dev/zero"), EINVAL);
+    EXPECT_EQ(history_truncate_file("/dev/zero", 1), EINVAL);
+    EXPECT_EQ(texts(), (Texts{"x", "y z"}));
+}
+
+// Replacing the file by a new one would break what users rely on in these
+// cases, so the file is rewritten where it stands: a second hard link must
+// see the new contents, and a directory the user may not write to must not
+// stop the user's own file from being saved.
+TEST(HistoryFileTest, HardLinksAndUnwritableDirectoriesAreWrittenInPlace)
+{
+    ScratchDir dir;
+    std::string h = dir.file("h");
+    std::string other = dir.file("other");
+    put_file(h, "old one\nold two\nold three\n");
+    ASSERT_EQ(link(h.c_str(), other.c_str()), 0);
+    add_lines({"a", "b", "c"});
+
+    struct Step {
+        const char *name;
+        std::function<int()> call;
+        std::string after;
+    } steps[] = {
+        {"shorter than before", [&] { return write_history(h.c_str()); }, "a\nb\nc\n"},
+        {"longer than before", [&] { add_history("a longer entry than any before"); return write_history(other.c_str()); },
+         "a\nb\nc\na longer entry than any before\n"},
+        {"truncated", [&] { return history_truncate_file(h.c_str(), 2); }, "c\na longer entry than any before\n"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.call(), 0);
+        EXPECT_EQ(get_file(h), step.after);
+        EXPECT_EQ(get_file(other), step.after);
+        struct stat a, b;
+        ASSERT_EQ(stat(h.c_str(), &a), 0);
+        ASSERT_EQ(stat(other.c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_nlink, 2u);
+    }
+    // Written in place, a save that cannot fit fails before it overwrites
+    // anything.
+    const std::string before = get_file(h);
+    for (int i = 0; i < 100; i++) add_history(("entry number " + std::to_string(i)).c_str());
+    EXPECT_EQ(with_size_limit(200, [&] { return write_history(h.c_str()) == EFBIG ? 0 : 1; }), 0);
+    EXPECT_EQ(get_file(h), before);
+    EXPECT_EQ(get_file(other), before);
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"h", "other"}));
+
+    // The user's file in a directory the user may not write to (root may
+    // write anywhere, so as another user).
+    ScratchDir locked;
+    std::string mine = locked.file("h");
+    put_file(mine, "old\n");
+    auto in_locked_dir = [&](const std::function<int()> &body) {
+        if (geteuid() != 0) {
+            chmod(locked.path().c_str(), 0555);
+            int result = body();
+            chmod(locked.path().c_str(), 0700);
+            return result;
+        }
+        chown(mine.c_str(), 65534, 65534);
+        chmod(locked.path().c_str(), 0755);
+        return in_child([&] { return become(65534, 65534) != 0 ? 90 : body(); });
+    };
+    EXPECT_EQ(in_locked_dir([&] {
+                  if (write_history(mine.c_str()) != 0) return 1;
+                  add_history("one more");
+                  if (append_history(1, mine.c_str()) != 0) return 2;
+                  return history_truncate_file(mine.c_str(), 2);
+              }),
+              0);
+    EXPECT_EQ(get_file(mine), "entry number 99\none more\n");
+    EXPECT_EQ(locked.names(), (std::vector<std::string>{"h"}));
+}
+
+// When the file belongs to someone else (a shared file, or root writing a
+// user's file), the saved file keeps its owner and group: through a new
+// file where they can be given to it, in place where they cannot.
+TEST(HistoryFileTest, WritingKeepsTheOwnerAndGroup)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users and groups take root to make";
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0777);
+    add_lines({"a", "b", "c"});
+    struct Case {
+        const char *name;
+        uid_t file_uid;
+        gid_t file_gid;
+        uid_t writer_uid;  // 0: root writes
+        gid_t writer_gid;
+    } cases[] = {
+        {"root saves a user's file", 65534, 65534, 0, 0},
+        {"a user saves another user's shared file", 65534, 65534, 54321, 54321},
+        {"a user saves the own file of a group the user is not in", 65534, 0, 65534, 65534},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string h = dir.file("h");
+        put_file(h, "old\n");
+        ASSERT_EQ(chown(h.c_str(), c.file_uid, c.file_gid), 0);
+        ASSERT_EQ(chmod(h.c_str(), 0666), 0);
+        EXPECT_EQ(in_child([&] {
+                      if (c.writer_uid != 0 && become(c.writer_uid, c.writer_gid) != 0) return 90;
+                      if (write_history(h.c_str()) != 0) return 1;
+                      return history_truncate_file(h.c_str(), 2) != 0 ? 2 : 0;
+                  }),
+                  0);
+        EXPECT_EQ(get_file(h), "b\nc\n");
+        EXPECT_EQ(owner_of(h), (std::pair<long, long>{c.file_uid, c.file_gid}));
+        struct stat st;
+        ASSERT_EQ(stat(h.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"h"}));
+        unlink(h.c_str());
+    }
+}
+
+// A file its owner made read-only is refused, as opening it for writing
+// would be, rather than replaced by a writable one (root may write anything,
+// so as another user).
+TEST(HistoryFileTest, AReadOnlyFileIsNotReplaced)
+{
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0777);
+    std::string h = dir.file("h");
+    put_file(h, "a\nb\nc\n");
+    chmod(h.c_str(), 0444);
+    add_history("new");
+    auto as_user = [&](const std::function<int()> &body) {
+        if (geteuid() != 0) return body();
+        chown(h.c_str(), 65534, 65534);
+        return in_child([&] { return become(65534, 65534) != 0 ? 90 : body(); });
+    };
+    EXPECT_EQ(as_user([&] {
+                  return write_history(h.c_str()) == EACCES && history_truncate_file(h.c_str(), 1) == EACCES &&
+                                 append_history(1, h.c_str()) == EACCES
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(get_file(h), "a\nb\nc\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"h"}));
+}
+
+// An append that fails part way takes back what it wrote, so the next
+// append does not glue its first entry to half of an earlier one.
+TEST(HistoryFileTest, AFailedAppendLeavesNoTornEntry)
+{
+    ScratchDir dir;
+    std::string h = dir.file("h");
+    put_file(h, "old\n");
+    for (int i = 0; i < 100; i++) add_history(("entry number " + std::to_string(i)).c_str());
+    EXPECT_EQ(with_size_limit(50, [&] { return append_history(100, h.c_str()) == EFBIG ? 0 : 1; }), 0);
+    EXPECT_EQ(get_file(h), "old\n");
+    EXPECT_EQ(append_history(1, h.c_str()), 0);
+    EXPECT_EQ(get_file(h), "old\nentry number 99\n");
+}
+
+// Nothing to truncate is not a failure; other failures keep their error.
+TEST(HistoryFileTest, TruncatingAMissingFileSucceedsAndMakesNothing)
+{
+    ScratchDir dir;
+    EXPECT_EQ(history_truncate_file(dir.file("missing").c_str(), 1), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    EXPECT_EQ(history_truncate_file(dir.file("dangling").c_str(), 1), 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling"}));
+    EXPECT_EQ(history_truncate_file(dir.file("no/such/dir/h").c_str(), 1), 0);
+    EXPECT_EQ(history_truncate_file(dir.path().c_str(), 1), EISDIR);
+    put_file(dir.file("f"), "a\n");
+    EXPECT_EQ(history_truncate_file(dir.file("f/h").c_str(), 1), ENOTDIR);
 }
 
 }  // namespace

@@ -323,8 +323,10 @@ TEST(HistoryListTest, ClearKeepsArrayBaseAndLimit)
     stifle_history(5);
     add_lines(8);
     ASSERT_EQ(history_base, 4);
-    history_entry **array = history_list();
+    // Taking a snapshot (as slots() does) may move a stifled list to the
+    // start of its array, so the array is read after it.
     int allocated = slots();
+    history_entry **array = history_list();
     using_history();
     clear_history();
     EXPECT_EQ(history_length, 0);
@@ -499,6 +501,52 @@ TEST(HistoryListTest, SnapshotOfASlidListCanBePutBack)
     EXPECT_EQ(history_list()[0], nullptr);
     add_history("again");
     EXPECT_STREQ(history_list()[0]->line, "again");
+}
+
+}  // namespace
+
+namespace {
+
+// Saving and restoring states is how a host keeps several lists.  A state
+// taken from a stifled list whose oldest entries were dropped must stand for
+// an array the library can grow and the host can free like any other.
+TEST(HistoryListTest, StatesOfAStifledListSwapGrowAndFree)
+{
+    stifle_history(3);
+    add_lines(4);
+    history_state *saved = history_get_history_state();
+    history_state empty = {nullptr, 0, 0, 0, 0};
+    history_set_history_state(&empty);
+    EXPECT_EQ(history_list(), nullptr);
+    history_set_history_state(saved);
+    free(saved);
+    EXPECT_EQ(texts(), (Texts{"line2", "line3", "line4"}));
+    unstifle_history();
+    add_lines(200, 5);
+    ASSERT_EQ(history_length, 203);
+    EXPECT_STREQ(history_list()[0]->line, "line2");
+    EXPECT_STREQ(history_list()[202]->line, "line204");
+    EXPECT_EQ(history_list()[203], nullptr);
+
+    // A second list, stifled and slid, swapped out and freed by the host:
+    // its array is the one the library allocated.
+    saved = history_get_history_state();
+    history_set_history_state(&empty);
+    stifle_history(2);
+    add_lines(7, 1000);
+    history_state *other = history_get_history_state();
+    EXPECT_EQ(other->length, 2);
+    history_set_history_state(saved);
+    free(saved);
+    for (int i = 0; i < other->length; i++) free_entry(other->entries[i]);
+    free(other->entries);
+    free(other);
+    // The first list goes on; the stifling the second one set stays.
+    EXPECT_EQ(history_length, 203);
+    unstifle_history();
+    add_lines(60, 300);
+    EXPECT_EQ(history_length, 263);
+    EXPECT_STREQ(history_list()[262]->line, "line359");
 }
 
 }  // namespace

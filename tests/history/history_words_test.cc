@@ -2,6 +2,8 @@
 // ranges with their special positions, and the word at an index.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,51 @@ TEST(HistoryWordsTest, ManyWordsGrowTheList)
     char *w36 = history_arg_extract(36, 36, text.c_str());
     EXPECT_STREQ(w36, "w999");
     free(w36);
+}
+
+// The words of a text that grows piece by piece (the line "!#" refers to)
+// are kept by an index that looks only at what was added.  After every
+// piece its words, the one reaching the end included, must be those of
+// splitting the whole text afresh, whatever the pieces cut through: a
+// quote, a backslash and what it escapes, "<<" and its "-", "$" and its
+// "(".  Seeds from QUOREL_WORDS_SEED (default 1), QUOREL_WORDS_SEEDS of
+// them (default 200).
+TEST(HistoryWordsTest, AGrowingTextSplitsAsTheWholeWould)
+{
+    static const char alphabet[] = "ab $(<>-;&|\\\"'`\n\t#()";
+    const char *first_env = getenv("QUOREL_WORDS_SEED");
+    const char *count_env = getenv("QUOREL_WORDS_SEEDS");
+    unsigned first = first_env != nullptr ? static_cast<unsigned>(atoi(first_env)) : 1;
+    unsigned count = count_env != nullptr ? static_cast<unsigned>(atoi(count_env)) : 200;
+    for (unsigned seed = first; seed < first + count; seed++) {
+        std::mt19937 random(seed);
+        history_comment_char = random() % 3 == 0 ? '#' : 0;
+        history_word_index index = HISTORY_WORD_INDEX_INIT;
+        std::string text;
+        for (int step = 0; step < 40; step++) {
+            int piece = static_cast<int>(random() % 4);
+            for (int k = 0; k < piece; k++) text += alphabet[random() % (sizeof alphabet - 1)];
+            history_word_index_update(&index, text.c_str(), static_cast<int>(text.size()));
+            // Every single word, one past the last, and the special
+            // positions: the index must answer as splitting the whole does.
+            int n = static_cast<int>(split(text.c_str()).size());
+            std::vector<std::pair<int, int>> ranges = {{1, '$'}, {'$', '$'}, {0, -1}, {-2, '$'}};
+            for (int w = 0; w <= n; w++) ranges.push_back({w, w});
+            for (const auto &range : ranges) {
+                char *kept = history_word_index_extract(&index, text.c_str(), static_cast<int>(text.size()),
+                                                        range.first, range.second);
+                char *whole = history_arg_extract(range.first, range.second, text.c_str());
+                ASSERT_EQ(kept == nullptr, whole == nullptr)
+                    << "seed " << seed << ", words " << range.first << "-" << range.second << " of \"" << text << '"';
+                if (kept != nullptr)
+                    ASSERT_STREQ(kept, whole) << "seed " << seed << ", words " << range.first << "-" << range.second
+                                              << " of \"" << text << '"';
+                free(kept);
+                free(whole);
+            }
+        }
+        history_word_index_free(&index);
+    }
 }
 
 }  // namespace

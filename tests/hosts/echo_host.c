@@ -3,16 +3,26 @@
  * its first argument (default "> ") and prints each one in brackets, so a
  * test can tell the returned line from what the editor drew.  With
  * QUOREL_ECHO_SIZE set, each line is followed by the LINES and COLUMNS the
- * environment holds then.
+ * environment holds then.  With QUOREL_EXIT_KEY set, Control-O prints
+ * [bye] and ends the process from inside the line being edited.
  */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <quorel/quorel.h>
 
+static int exit_now(int count, int key)
+{
+    (void)count;
+    (void)key;
+    printf("[bye]\n");
+    exit(0);
+}
+
 int main(int argc, char **argv)
 {
     const char *prompt = argc > 1 ? argv[1] : "> ";
+    if (getenv("QUOREL_EXIT_KEY") != NULL) qr_bind_key(15, exit_now);
     for (;;) {
         char *line = quorel(prompt);
         if (line == NULL) {

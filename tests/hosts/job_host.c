@@ -7,6 +7,9 @@
  * line from the terminal itself in the terminal's own mode, and on "fg"
  * gives the terminal back to the job and continues it.  When the job ends
  * it prints [exit N] or [killed by N].
+ *
+ * With "--exec PROGRAM ARGS..." the job runs that program instead (with the
+ * default dispositions of the job-control signals and of SIGINT).
  */
 #define _POSIX_C_SOURCE 200809L
 #include <signal.h>
@@ -52,6 +55,14 @@ int main(int argc, char **argv)
     if (job == 0) {
         setpgid(0, 0);
         tcsetpgrp(0, getpid());
+        if (argc > 2 && strcmp(argv[1], "--exec") == 0) {
+            signal(SIGTTOU, SIG_DFL);
+            signal(SIGTTIN, SIG_DFL);
+            signal(SIGTSTP, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+            execv(argv[2], argv + 2);
+            return 127;
+        }
         return run_job(prompt);
     }
     setpgid(job, job);

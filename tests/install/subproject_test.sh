@@ -43,7 +43,7 @@ LIST
 # A parent build with its own tests, and none of quorel's.
 if "$cmake" -S "$work/parent" -B "$work/parent/build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
         $no_test_deps >"$work/parent.log" 2>&1 &&
-    "$cmake" --build "$work/parent/build" -j 4 >>"$work/parent.log" 2>&1; then
+    "$cmake" --build "$work/parent/build" -j 2 >>"$work/parent.log" 2>&1; then
     out="$("$work/parent/build/consumer" 2>&1)"
     [ "$out" = "consumer: library 2.1, all good" ] || fail "the parent's program: $out"
     echo "parent project: $out"

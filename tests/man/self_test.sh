@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs a page check against a deliberately broken copy of the pages and
 # succeeds only when the check fails there and names the fault.
-#   self_test.sh lint|exports|examples TEST_DIR SOURCE_DIR
+#   self_test.sh lint|exports|examples|runs TEST_DIR SOURCE_DIR [LIBRARY_DIR]
 set -u
 kind=$1
 here=$2
 src=$3
+libdir=${4:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -29,6 +30,12 @@ examples)
     sed -i 's/quorel("demo> ")/quorel("demo> ", 1)/' "$tmp/quorel.3"
     expect="quorel"
     sh "$here/compile_examples.sh" "$src" "$tmp" >"$tmp/log" 2>&1
+    ;;
+runs)
+    # An example that builds but hands the library a string it cannot free.
+    sed -i 's|strdup("/srv/www")|(char *)"/srv/www"|' "$tmp/quorel_tilde.3"
+    expect="quorel_tilde_1 exited"
+    sh "$here/compile_examples.sh" "$src" "$tmp" "$libdir" >"$tmp/log" 2>&1
     ;;
 *)
     echo "unknown check $kind" >&2

@@ -59,11 +59,14 @@ TEST(IncrementalSearch, CursorStandsOnTheRightmostMatchGoingBackAndLeftmostGoing
     EXPECT_EQ(log.col_after(4), static_cast<int>(back.size()) + 9);
     // Again: the occurrence before it in the same line.
     EXPECT_EQ(log.col_after(5), static_cast<int>(back.size()) + 5);
-    // Again: nothing older; the bell, and the shown line does not move.
+    // Again: nothing older; the bell, the prompt says so, and the shown
+    // line does not move.
+    const std::string failed_back = "(failed reverse-i-search)`abc': ";
     EXPECT_EQ(log.bells_after(6), 1);
-    EXPECT_EQ(log.row_after(6), back + "echo abc abc");
-    EXPECT_EQ(log.col_after(6), static_cast<int>(back.size()) + 5);
-    // Reverse: forwards from the same position finds the same occurrence.
+    EXPECT_EQ(log.row_after(6), failed_back + "echo abc abc");
+    EXPECT_EQ(log.col_after(6), static_cast<int>(failed_back.size()) + 5);
+    // Reverse: forwards from the same position finds the same occurrence,
+    // and the prompt is an ordinary one again.
     EXPECT_EQ(log.row_after(7), fwd + "echo abc abc");
     EXPECT_EQ(log.col_after(7), static_cast<int>(fwd.size()) + 5);
     // Again forwards: the next occurrence.
@@ -86,7 +89,7 @@ TEST(IncrementalSearch, KeysAgainReverseAbortAndTheKeysThatEndIt)
         {"Return loads the line found with the position on it", C('r') + "ls" + C('j') + C('p') + RET, "make all"},
         {"Control-J ends the search and keeps the line for editing", C('r') + "ls" + C('j') + "X" + RET, "Xls -l"},
         {"Control-E runs on the line found", C('r') + "ls" + C('e') + "X" + RET, "ls -lX"},
-        {"DEL runs on the line found", C('r') + "-l" + DEL + RET, "ls-l"},
+        {"DEL takes back the last character", C('r') + "ls" + DEL + RET, "make install"},
         {"ESC with a key after it runs as a sequence", C('r') + "install" + ESC + "b" + "X" + RET, "Xmake install"},
         {"forward from the oldest line", C('p') + C('p') + C('p') + C('s') + "ls" + RET, "ls -l"},
         {"forward to the typed line", "zz" + C('p') + C('p') + C('s') + "z" + RET, "zz"},
@@ -170,18 +173,54 @@ TEST(IncrementalSearch, ALongSearchStringShowsItsEnd)
     }
 }
 
-// A string that matches nothing leaves the prompt as it was; the search
-// still fails at once for every further character.
-TEST(IncrementalSearch, AFailingStringKeepsTheLastPromptShown)
+// A string that matches nothing keeps the line last found and says in the
+// prompt that the search failed; the search still fails at once for every
+// further character, and the prompt is an ordinary one again as soon as a
+// key finds something.
+TEST(IncrementalSearch, AFailingStringSaysSoInThePrompt)
 {
     set_history(example_history());
     Session s(search_options());
     KeyLog log(s);
-    LineResult r = s.read_line("> ", C('r') + "mz" + "zzz" + RET);
-    EXPECT_EQ(log.row_after(3), "(reverse-i-search)`m': make install");
-    EXPECT_EQ(log.row_after(6), "(reverse-i-search)`m': make install");
-    EXPECT_EQ(r.line, "make install");
-    EXPECT_EQ(r.bells, 4);
+    LineResult r = s.read_line("> ", C('r') + "mz" + "zzz" + DEL + DEL + DEL + DEL + "a" + C('r') + C('r') + RET);
+    EXPECT_EQ(log.row_after(3), "(failed reverse-i-search)`mz': make install");
+    EXPECT_EQ(log.row_after(6), "(failed reverse-i-search)`mzzzz': make install");
+    EXPECT_EQ(log.bells_after(6), 4);
+    // Taken back to "m", which was found.
+    EXPECT_EQ(log.row_after(10), "(reverse-i-search)`m': make install");
+    EXPECT_EQ(log.row_after(11), "(reverse-i-search)`ma': make install");
+    EXPECT_EQ(log.row_after(12), "(reverse-i-search)`ma': make all");
+    // Again with nothing older: failed, the line found stays.
+    EXPECT_EQ(log.row_after(13), "(failed reverse-i-search)`ma': make all");
+    EXPECT_EQ(r.line, "make all");
+    EXPECT_EQ(r.bells, 5);
+}
+
+// Backspace (DEL, and the terminal's erase character) takes back the last
+// character of the search text and returns to where the search stood
+// before it was typed: the match of the shorter text, the line the search
+// started from when no text is left.
+TEST(IncrementalSearch, BackspaceReturnsToTheMatchOfTheShorterText)
+{
+    std::vector<std::string> history = {"cat notes", "cd src", "cargo test"};
+    expect_search_cases(
+        {
+            {"back to the match of the shorter text", C('r') + "cd" + DEL + RET, "cargo test"},
+            {"back past an again to where the character was typed", C('r') + "c" + C('r') + "a" + DEL + RET,
+             "cd src"},
+            {"back to the start: the line and point as they were",
+             "abc" + C('b') + C('r') + "cd" + DEL + DEL + C('j') + "X" + RET, "abXc"},
+            {"then searching afresh from the start", C('r') + "cd" + DEL + DEL + "ca" + RET, "cargo test"},
+            {"with no text left: the bell, the search goes on", C('r') + DEL + "cd" + RET, "cd src", 1},
+            {"after a failure: the failing character goes", C('r') + "cdx" + DEL + RET, "cd src", 1},
+            {"a failure taken back lets longer text be found",
+             C('r') + "cdx" + DEL + DEL + "at" + RET, "cat notes", 1},
+            {"forwards as well", C('p') + C('p') + C('p') + C('a') + C('s') + "cd" + DEL + RET, "cat notes"},
+            {"Control-G after it still brings back the line", "zz" + C('r') + "cd" + DEL + C('g') + RET, "zz"},
+        },
+        history);
+    // Typed one key at a time or all at once: the same.
+    expect_search_cases({{"pasted", C('r') + "c" + C('r') + "a" + DEL + RET, "cd src"}}, history, Feed::Pasted);
 }
 
 TEST(IncrementalSearch, PromptFormatKeepsTheEndOfALongString)
@@ -199,6 +238,14 @@ TEST(IncrementalSearch, PromptFormatKeepsTheEndOfALongString)
     std::string fits(sizeof buffer - 1 - strlen("(i-search)`': "), 'q');
     isearch_format_prompt(buffer, sizeof buffer, fits.c_str(), 0);
     EXPECT_EQ(std::string(buffer), "(i-search)`" + fits + "': ");
+    // A failed search says so in front, and still keeps the end in view.
+    isearch_format_prompt(buffer, sizeof buffer, "ma", 0, 1);
+    EXPECT_STREQ(buffer, "(failed i-search)`ma': ");
+    isearch_format_prompt(buffer, sizeof buffer, text.c_str(), 1, 1);
+    shown = buffer;
+    EXPECT_EQ(shown.size(), sizeof buffer - 1);
+    EXPECT_EQ(shown.substr(0, 29), "(failed reverse-i-search)`...");
+    EXPECT_EQ(shown.substr(shown.size() - 6), "xyz': ");
 }
 
 TEST(IncrementalSearch, ALargeHistory)

@@ -11,13 +11,16 @@ using namespace qrtest;
 
 namespace {
 
-// Starts the history host and enters the example lines.
+// Starts the history host and enters the example lines.  Each line is
+// typed once the library has the terminal again: typed while the host
+// prints its answer, keys meet the terminal's own line editing, where
+// Control-R reprints the line instead of reaching the library.
 void enter_example_history(PtyHost &host)
 {
     ASSERT_TRUE(host.wait_for_text(">"));
     for (const char *line : {"make all", "ls -l", "make install"}) {
         host.type(std::string(line) + "\r");
-        ASSERT_TRUE(host.wait_for_text(std::string("[") + line + "]"));
+        ASSERT_TRUE(wait_next_prompt(host, std::string("[") + line + "]"));
     }
 }
 
@@ -39,7 +42,7 @@ TEST(SearchOnATerminal, EscTypedAloneEndsTheSearch)
     host.type("X");
     ASSERT_TRUE(host.wait_for(cursor_row_is("> Xls -l")));
     host.type("\r");
-    ASSERT_TRUE(host.wait_for_text("[Xls -l]"));
+    ASSERT_TRUE(wait_next_prompt(host, "[Xls -l]"));
     host.type(std::string(1, 4));
     EXPECT_EQ(host.wait_exit(), 0);
     EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
@@ -54,7 +57,7 @@ TEST(SearchOnATerminal, EscWithItsSequenceRunsOnTheLineFound)
     host.type("\x1b" "b");  // Meta-b, backward-word, arriving at once
     ASSERT_TRUE(host.wait_for(cursor_row_is("> make install")));
     host.type("X\r");
-    ASSERT_TRUE(host.wait_for_text("[Xmake install]"));
+    ASSERT_TRUE(wait_next_prompt(host, "[Xmake install]"));
     host.type(std::string(1, 4));
     EXPECT_EQ(host.wait_exit(), 0);
 }
@@ -75,10 +78,35 @@ TEST(SearchOnATerminal, TypedAndPastedSearchesGiveTheSameLine)
                 host.wait_for([](const Screen &) { return false; }, 30);
             }
         }
-        ASSERT_TRUE(host.wait_for_text("[make allX]")) << host.screen().text();
+        ASSERT_TRUE(wait_next_prompt(host, "[make allX]")) << host.screen().text();
         host.type(std::string(1, 4));
         EXPECT_EQ(host.wait_exit(), 0);
         EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
+    }
+}
+
+// Backspace in the search takes back a character whichever key the
+// terminal uses for it: here its erase character is Control-H, which the
+// search must treat as DEL, typed key by key or arriving all at once.
+TEST(SearchOnATerminal, TheErasingKeyTakesBackACharacter)
+{
+    for (bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        PtyHost host({"/bin/sh", "-c", "stty erase '^H' && exec " + build_dir() + "/tests/hosts/history_host '> '"},
+                     24, 80);
+        enter_example_history(host);
+        if (pasted) {
+            host.type("\x12" "ls" "\x08" "\r");
+        } else {
+            host.type("\x12" "ls");
+            ASSERT_TRUE(host.wait_for(cursor_row_is("(reverse-i-search)`ls': ls -l")));
+            host.type("\x08");
+            ASSERT_TRUE(host.wait_for(cursor_row_is("(reverse-i-search)`l': make install")));
+            host.type("\r");
+        }
+        ASSERT_TRUE(wait_next_prompt(host, "[make install]")) << host.screen().text();
+        host.type(std::string(1, 4));
+        EXPECT_EQ(host.wait_exit(), 0);
     }
 }
 

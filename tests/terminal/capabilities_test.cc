@@ -522,28 +522,43 @@ TEST_F(TerminalCaps, KeypadAndMetaStringsAreSentOnlyWhenPresent)
     add("qrnokm", without(full_caps(), {"km"}));
     add("qrkmnomm", without(full_caps(), {"smm"}));
 
+    // Mode strings go only to a terminal.
+    qrtest::TerminalOutput terminal;
+    FILE *memory = qr_outstream;
+    qr_outstream = terminal.stream();
+
     qr_reset_terminal("qrfull");
-    take_output();
+    terminal.take();
     set_keypad_mode(1);
-    EXPECT_EQ(take_output(), "\033[?1h");
+    EXPECT_EQ(terminal.take(), "\033[?1h");
     set_keypad_mode(0);
-    EXPECT_EQ(take_output(), "\033[?1l");
+    EXPECT_EQ(terminal.take(), "\033[?1l");
     send_meta_on();
-    EXPECT_EQ(take_output(), "\033[?1034h");
+    EXPECT_EQ(terminal.take(), "\033[?1034h");
 
     qr_reset_terminal("qrnokeypad");
-    take_output();
+    terminal.take();
     set_keypad_mode(1);
     set_keypad_mode(0);
-    EXPECT_EQ(take_output(), "");
+    EXPECT_EQ(terminal.take(), "");
     const char *no_meta[] = {"qrnokm", "qrkmnomm"};
     for (const char *name : no_meta) {
         SCOPED_TRACE(name);
         qr_reset_terminal(name);
-        take_output();
+        terminal.take();
         send_meta_on();
-        EXPECT_EQ(take_output(), "");
+        EXPECT_EQ(terminal.take(), "");
     }
+
+    // The same full description with output into memory (a pipe, a file):
+    // not one byte.
+    qr_outstream = memory;
+    qr_reset_terminal("qrfull");
+    take_output();
+    set_keypad_mode(1);
+    set_keypad_mode(0);
+    send_meta_on();
+    EXPECT_EQ(take_output(), "");
 }
 
 // ---- Output operations on an emulated screen ------------------------------

@@ -110,9 +110,11 @@ TEST_F(TerminalModes, EditingModeWhilePreparedAndSavedSettingsAfter)
     EXPECT_FALSE(editing.c_iflag & INLCR);
     EXPECT_EQ(editing.c_cc[VMIN], 1);
     EXPECT_EQ(editing.c_cc[VTIME], 0);
-    // Output processing and flow control stay the host's.
+    // Output processing stays the host's; flow control is off while the
+    // line is edited, so Control-S and Control-Q reach their commands.
     EXPECT_EQ(editing.c_oflag, host.c_oflag);
-    EXPECT_TRUE(editing.c_iflag & IXON);
+    EXPECT_FALSE(editing.c_iflag & IXON);
+    EXPECT_FALSE(editing.c_iflag & IXOFF);
     EXPECT_EQ(terminal_echo, 1);
 
     qr_deprep_term_function();
@@ -146,7 +148,7 @@ TEST(TerminalModeSettings, EightBitInputFollowsCharacterSizeAndMetaFlag)
         SCOPED_TRACE(std::string(c.size == CS7 ? "CS7" : "CS8") + " meta " + std::to_string(c.meta));
         struct termios saved = {};
         saved.c_cflag = c.size | CREAD;
-        saved.c_iflag = ISTRIP | INPCK | ICRNL | INLCR | IXON;
+        saved.c_iflag = ISTRIP | INPCK | ICRNL | INLCR | IXON | IXOFF;
         saved.c_lflag = ICANON | ECHO;
         saved.c_cc[VEOF] = 4;
         struct termios working = saved;
@@ -154,10 +156,11 @@ TEST(TerminalModeSettings, EightBitInputFollowsCharacterSizeAndMetaFlag)
         EXPECT_EQ((working.c_iflag & ISTRIP) != 0, c.kept);
         EXPECT_EQ((working.c_iflag & INPCK) != 0, c.kept);
         EXPECT_EQ(working.c_iflag & (ICRNL | INLCR), 0u);
-        EXPECT_TRUE(working.c_iflag & IXON);
+        EXPECT_EQ(working.c_iflag & (IXON | IXOFF), 0u);
         EXPECT_EQ(working.c_lflag & (ICANON | ECHO), 0u);
         EXPECT_TRUE(working.c_lflag & ISIG);
-        EXPECT_EQ(saved.c_iflag, static_cast<tcflag_t>(ISTRIP | INPCK | ICRNL | INLCR | IXON)) << "saved copy untouched";
+        EXPECT_EQ(saved.c_iflag, static_cast<tcflag_t>(ISTRIP | INPCK | ICRNL | INLCR | IXON | IXOFF))
+            << "saved copy untouched";
     }
 }
 
@@ -266,20 +269,95 @@ TEST_F(TerminalModes, KeypadStringsBracketTheLineWhenEnabled)
     ASSERT_TRUE(db.add("qrkeypad|keypad terminal,\n\tsmkx=<ks>,\n\trmkx=<ke>,\n\tcr=^M,\n"));
     db.use();
     qr_reset_terminal("qrkeypad");
+    enable_bracketed_paste = 0;
+    qrtest::TerminalOutput terminal;
+    FILE *memory = qr_outstream;
+    qr_outstream = terminal.stream();
 
     qr_prep_term_function(0);
     qr_deprep_term_function();
-    EXPECT_EQ(output(), "") << "keypad left alone unless enabled";
+    EXPECT_EQ(terminal.take(), "") << "keypad left alone unless enabled";
 
     enable_keypad = 1;
     qr_prep_term_function(0);
-    EXPECT_EQ(output(), "<ks>");
+    EXPECT_EQ(terminal.take(), "<ks>");
     qr_prep_term_function(0);
-    EXPECT_EQ(output(), "<ks>") << "a second prepare sends nothing";
+    EXPECT_EQ(terminal.take(), "") << "a second prepare sends nothing";
     qr_deprep_term_function();
-    EXPECT_EQ(output(), "<ks><ke>");
+    EXPECT_EQ(terminal.take(), "<ke>");
     qr_deprep_term_function();
-    EXPECT_EQ(output(), "<ks><ke>");
+    EXPECT_EQ(terminal.take(), "");
+
+    // Output that is no terminal gets no keypad strings.
+    qr_outstream = memory;
+    qr_prep_term_function(0);
+    qr_deprep_term_function();
+    EXPECT_EQ(output(), "");
+}
+
+// The paste mode goes on with the editing mode and off with it, only on a
+// terminal with a description other than "dumb", only into a terminal, and
+// only while the init file leaves it on.
+TEST_F(TerminalModes, PasteModeBracketsTheLineOnATerminal)
+{
+    qrtest::TempTerminfo db;
+    ASSERT_TRUE(db.add("qrplain|plain terminal,\n\tcr=^M,\n"
+                       "dumb|a dumb terminal of the test's own,\n\tcr=^M,\n"));
+    db.use();
+    qrtest::TerminalOutput terminal;
+    FILE *memory = qr_outstream;
+    qr_outstream = terminal.stream();
+
+    struct paste_case {
+        const char *terminal;
+        int enabled;
+        bool to_terminal;
+        bool sent;
+    };
+    const paste_case cases[] = {
+        {"qrplain", 1, true, true},
+        {"qrplain", 0, true, false},
+        {"qrplain", 1, false, false},
+        {"dumb", 1, true, false},
+        {"qr-no-such-terminal", 1, true, false},
+    };
+    for (const paste_case &c : cases) {
+        SCOPED_TRACE(std::string(c.terminal) + (c.enabled ? " enabled" : " disabled") +
+                     (c.to_terminal ? " to a terminal" : " to memory"));
+        qr_reset_terminal(c.terminal);
+        enable_bracketed_paste = c.enabled;
+        qr_outstream = c.to_terminal ? terminal.stream() : memory;
+        terminal.take();
+        size_t before = output().size();
+
+        qr_prep_term_function(0);
+        EXPECT_EQ(terminal.take(), c.sent ? "\033[?2004h" : "");
+        EXPECT_EQ(terminal_paste_mode_active(), c.sent ? 1 : 0);
+        qr_prep_term_function(0);
+        EXPECT_EQ(terminal.take(), "") << "a second prepare sends nothing";
+        qr_deprep_term_function();
+        EXPECT_EQ(terminal.take(), c.sent ? "\033[?2004l" : "");
+        EXPECT_EQ(terminal_paste_mode_active(), 0);
+        qr_deprep_term_function();
+        EXPECT_EQ(terminal.take(), "");
+        EXPECT_EQ(output().size(), before) << "nothing into memory";
+    }
+
+    // From a signal handler: write() alone, off and on again.
+    qr_reset_terminal("qrplain");
+    enable_bracketed_paste = 1;
+    qr_outstream = terminal.stream();
+    qr_prep_term_function(0);
+    terminal.take();
+    ASSERT_EQ(terminal_restore_now(), 1);
+    EXPECT_EQ(terminal.take(), "\033[?2004l");
+    EXPECT_FALSE(qrtest::in_editing_mode(now()));
+    terminal_prepare_again_now();
+    EXPECT_EQ(terminal.take(), "\033[?2004h");
+    EXPECT_TRUE(qrtest::in_editing_mode(now()));
+    qr_deprep_term_function();
+    EXPECT_EQ(terminal.take(), "\033[?2004l");
+    qr_outstream = memory;
 }
 
 // Binding the terminal's erase and kill keys writes command slots and

@@ -120,6 +120,84 @@ TEST(SessionInput, TypedAndPastedGiveTheSameLine)
     }
 }
 
+// ---- ESC typed alone ----------------------------------------------------------------
+
+// An init file for vi editing, removed at the end.
+class ViInitFile {
+public:
+    ViInitFile()
+    {
+        char pattern[] = "/tmp/quorel-session-vi-XXXXXX";
+        int fd = mkstemp(pattern);
+        path_ = pattern;
+        const char text[] = "set editing-mode vi\n";
+        if (fd >= 0 && write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1)) close(fd);
+    }
+    ~ViInitFile() { unlink(path_.c_str()); }
+    std::string env() const { return "INPUTRC=" + path_; }
+
+private:
+    std::string path_;
+};
+
+// Waits until the host has written a bell (BEL) more than before.
+bool wait_bell(PtyHost &host, size_t before)
+{
+    auto bells = [&] {
+        size_t n = 0;
+        for (char c : host.output()) n += c == '\a';
+        return n;
+    };
+    return host.wait_for([&](const Screen &) { return bells() > before; }, 2000);
+}
+
+TEST(SessionKeys, ALoneEscInViCommandModeDoesNotTakeTheNextKey)
+{
+    ViInitFile init;
+    PtyHost host({host_path("echo_host"), "> "}, 10, 60, {init.env()});
+    ASSERT_TRUE(wait_row(host, 0, ">"));
+    host.type("abc");
+    ASSERT_TRUE(wait_row(host, 0, "> abc"));
+    host.type(ESC);
+    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.cursor_col() == 4; })) << "in command mode";
+    // A second ESC, alone: the bell at once, without waiting for a key.
+    host.type(ESC);
+    ASSERT_TRUE(wait_bell(host, 0));
+    host.type("\r");
+    EXPECT_TRUE(host.wait_for_text("[abc]")) << host.screen().text();
+    ASSERT_TRUE(wait_row(host, 2, ">"));
+
+    // ESC and an arrow key's bytes, arriving together, still move.
+    host.type("xyz");
+    ASSERT_TRUE(wait_row(host, 2, "> xyz"));
+    host.type(ESC);
+    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.cursor_col() == 4; }));
+    host.type(LEFT);
+    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.cursor_col() == 3; }));
+    host.type("x\r");
+    EXPECT_TRUE(host.wait_for_text("[xz]")) << host.screen().text();
+    ASSERT_TRUE(wait_next_line(host));
+    host.type(C('d'));
+    EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(SessionKeys, EscThenAKeyTypedSlowlyIsStillMetaInEmacs)
+{
+    PtyHost host({host_path("echo_host"), "> "}, 10, 60);
+    ASSERT_TRUE(wait_row(host, 0, ">"));
+    host.type("one two");
+    ASSERT_TRUE(wait_row(host, 0, "> one two"));
+    host.type(ESC);
+    host.wait_for([](const Screen &) { return false; }, 300);
+    host.type("b");
+    ASSERT_TRUE(host.wait_for([](const Screen &s) { return s.cursor_col() == 6; })) << "M-b moved a word back";
+    host.type("X\r");
+    EXPECT_TRUE(host.wait_for_text("[one Xtwo]")) << host.screen().text();
+    ASSERT_TRUE(wait_next_line(host));
+    host.type(C('d'));
+    EXPECT_EQ(host.wait_exit(), 0);
+}
+
 // ---- Control-Z and fg -------------------------------------------------------------
 
 TEST(SessionJobControl, SuspendGivesTheTerminalBackAndFgDrawsTheLineAgain)

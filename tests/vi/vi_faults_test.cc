@@ -121,16 +121,20 @@ TEST(ViFaults, ANewLineStartsWithNoChangeUnderWay)
     EXPECT_EQ(r.bells, 1);
 }
 
-// The text "." inserts comes only from an insertion record still in the
-// line: after a backspace the newest record is a deletion, and nothing
-// stale may be inserted.
+// The text "." inserts is the text the insertion left in the line, less
+// what was rubbed out; an insertion that left nothing repeats as nothing
+// (and "." does not start an insertion that would take the next keys).
 TEST(ViFaults, RepeatTextAfterBackspace)
 {
-    run_vi_cases({
-        {"typed then rubbed out", "xy", 0, "iab" + DEL + ESC + ".", "axy", 0, 'i', 0},
-        {"rubbed out in a change", "one two", 0, "cwab" + DEL + DEL + DEL + ESC + "w.", " ", 0, 'c', 1},
-        {"i with nothing typed", "xy", 0, "iq" + ESC + "i" + ESC + ".", "qxy", 0, 'i', 0},
-    });
+    for (Feed feed : {Feed::Typed, Feed::Pasted})
+        run_vi_cases(
+            {
+                {"typed then rubbed out", "xy", 0, "iab" + DEL + ESC + ".", "aaxy", 0, 'c', 0},
+                {"rubbed out in a change", "one two", 0, "cwab" + DEL + DEL + DEL + ESC + "w.", " ", 0, 'c', 1},
+                {"i with nothing typed", "xy", 0, "iq" + ESC + "i" + ESC + ".", "qxy", 0, 'c', 0},
+                {"all rubbed out", "xy", 0, "iq" + ESC + "iab" + DEL + DEL + ESC + ".", "qxy", 0, 'c', 0},
+            },
+            feed);
 }
 
 // End of input inside an operator, a count, or a command that reads a key:

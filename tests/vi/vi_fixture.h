@@ -71,8 +71,8 @@ inline void load_for_command_mode(const std::string &line, int point)
 // A session in vi editing with the startup hook installed.
 class ViSession {
 public:
-    explicit ViSession(const std::string &extra_init = "")
-        : init_("set editing-mode vi\n" + extra_init), session_(options())
+    explicit ViSession(const std::string &extra_init = "", bool utf8 = false)
+        : init_("set editing-mode vi\n" + extra_init), session_(options(utf8))
     {
         qr_startup_hook = load_start_line;
     }
@@ -86,10 +86,11 @@ public:
     }
 
 private:
-    SessionOptions options()
+    SessionOptions options(bool utf8)
     {
         SessionOptions o;
         o.inputrc = init_.path();
+        o.utf8 = utf8;
         return o;
     }
     InitFile init_;
