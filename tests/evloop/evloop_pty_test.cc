@@ -81,6 +81,7 @@ TEST(EventLoopHost, TimerPrintsAboveTheLineWhileKeysArriveOneByOne)
     host.type("X\r");
     EXPECT_TRUE(host.wait_for_text("[line:hello woXrld]")) << host.screen().text();
     ASSERT_TRUE(wait_row(host, 14, ">"));
+    ASSERT_TRUE(wait_empty_prompt(host));
     host.type(C('d'));
     EXPECT_TRUE(host.wait_for_text("[bye]"));
     EXPECT_EQ(host.wait_exit(), 0);
@@ -135,6 +136,7 @@ TEST(EventLoopHost, ACursorKeySplitAcrossCallsMoves)
         host.type("X\r");
         EXPECT_TRUE(host.wait_for_text("[line:" + c.line + "]")) << host.screen().text();
         ASSERT_TRUE(wait_row(host, 2, ">"));
+        ASSERT_TRUE(wait_empty_prompt(host));
         host.type(C('d'));
         EXPECT_EQ(host.wait_exit(), 0);
     }
@@ -212,6 +214,9 @@ TEST(EventLoopHost, ControlCInTheMiddleOfALine)
         EXPECT_TRUE(host.wait_for([&](const Screen &) { return in_editing_mode(host.modes()); }));
         host.type("d\r");
         EXPECT_TRUE(host.wait_for_text("[line:d]")) << host.screen().text();
+        // Keys typed before the terminal is back in editing mode meet the
+        // host's own modes, where C-d is the end-of-file character.
+        ASSERT_TRUE(wait_empty_prompt(host));
         host.type(C('d'));
         EXPECT_EQ(host.wait_exit(), 0);
         EXPECT_TRUE(same_modes(host.modes(), host.initial_modes()));
@@ -249,6 +254,7 @@ TEST(EventLoopHost, ControlZInTheMiddleOfALineThenFg)
     host.type("d\r");
     ASSERT_TRUE(host.wait_for_text("[line:abdc]")) << host.screen().text();
     ASSERT_TRUE(wait_row(host, 6, ">"));
+    ASSERT_TRUE(wait_empty_prompt(host));
     host.type(C('d'));
     EXPECT_TRUE(host.wait_for_text("[exit 0]")) << host.screen().text();
     EXPECT_EQ(host.wait_exit(), 0);
