@@ -12,7 +12,9 @@
 //     changed column either in full to the new row's end, or as the changed
 //     middle only with the terminal's insert ("\E[n@", 3 + digits bytes) or
 //     delete ("\E[P" for one, "\E[nP" for more) opening or closing the
-//     difference, whichever is cheaper;
+//     difference, or, for a row whose rest moved along by a few columns
+//     (cells falling off its end or coming in at it), as an insertion or a
+//     deletion there and the cells that came in, whichever is cheapest;
 //   - old cells left beyond the new row's end cost min(their number, 3)
 //     ("\E[K");
 //   - moving down k rows costs k (newline); up k rows min(3k, 3 + digits)
@@ -167,10 +169,31 @@ long least_bytes(const Picture &before, const Picture &after)
         if (new_mid > old_mid) shift += 3 + digits(new_mid - old_mid);
         if (old_mid > new_mid) shift += old_mid - new_mid == 1 ? 3 : 3 + digits(old_mid - new_mid);
         total += motion(row, col, static_cast<int>(r), static_cast<int>(a));
-        int written = std::min(rewrite, shift);
+        // The row's rest moved along by k columns: inserted at a (the cells
+        // pushed past the end fall off), or deleted at a and the cells that
+        // came in written at the end.
+        int moved = rewrite + 1, moved_col = 0;
+        for (size_t k = 1; k <= 16 && a + k <= n.size(); k++) {
+            if (o.size() >= n.size() - k && n.compare(a + k, std::string::npos, o, a, n.size() - a - k) == 0 &&
+                (o.size() + k <= n.size() || n.size() == static_cast<size_t>(kCols))) {
+                int cost = 3 + digits(static_cast<int>(k)) + static_cast<int>(k);
+                if (cost < moved) moved = cost, moved_col = static_cast<int>(a + k);
+            }
+            if (a + k <= o.size() && o.size() - k <= n.size() &&
+                o.compare(a + k, std::string::npos, n, a, o.size() - a - k) == 0) {
+                int at = static_cast<int>(o.size() - k);
+                int cost = (k == 1 ? 3 : 3 + digits(static_cast<int>(k))) + sideways(static_cast<int>(a), at) +
+                           static_cast<int>(n.size()) - at;
+                if (cost < moved) moved = cost, moved_col = static_cast<int>(n.size());
+            }
+        }
+        int written = std::min({rewrite, shift, moved});
         total += written;
         row = static_cast<int>(r);
-        col = static_cast<int>(a) + (rewrite <= shift ? static_cast<int>(n.size() - a) : new_mid);
+        if (written == moved)
+            col = moved_col;
+        else
+            col = static_cast<int>(a) + (rewrite <= shift ? static_cast<int>(n.size() - a) : new_mid);
     }
     return total + motion(row, col, after.row, after.col);
 }

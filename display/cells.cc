@@ -10,9 +10,27 @@
 
 const char *cell_line_source = nullptr;
 const char *cell_prompt_source = nullptr;
+const char *cell_suggestion_source = nullptr;
 char *cell_store = nullptr;
 static int store_length = 0;
 static int store_capacity = 0;
+
+// The style the terminal is drawing in now, as far as the display set it:
+// 0 after the attributes were turned off (or never turned on).
+static int terminal_style = 0;
+
+void cells_plain(void)
+{
+    if (terminal_style == 0) return;
+    terminal_style = 0;
+    const char *off = terminal_style_off();
+    output_chars(off, static_cast<int>(strlen(off)));
+}
+
+void cells_plain_for_motion(void)
+{
+    if (!terminal_moves_with_attributes()) cells_plain();
+}
 
 void cells_write(const display_cell *cells, int count)
 {
@@ -23,6 +41,27 @@ void cells_write(const display_cell *cells, int count)
     for (int i = 0; i < count; i++) {
         const display_cell *cell = &cells[i];
         if (cell->kind != CELL_TEXT && cell->kind != CELL_HIDDEN) continue;
+        if (cell->style != terminal_style) {
+            // Attributes change: off, then the new style's (none for a
+            // style the terminal cannot show, or for plain text).
+            const char *off = terminal_style != 0 ? terminal_style_off() : "";
+            const char *on = terminal_style_on(cell->style);
+            int need = static_cast<int>(strlen(off) + strlen(on));
+            if (used + need > static_cast<int>(sizeof buffer)) {
+                output_chars(buffer, used);
+                used = 0;
+            }
+            if (need > static_cast<int>(sizeof buffer)) {
+                output_chars(off, static_cast<int>(strlen(off)));
+                output_chars(on, static_cast<int>(strlen(on)));
+            } else {
+                memcpy(buffer + used, off, strlen(off));
+                used += static_cast<int>(strlen(off));
+                memcpy(buffer + used, on, strlen(on));
+                used += static_cast<int>(strlen(on));
+            }
+            terminal_style = on[0] != '\0' ? cell->style : 0;
+        }
         int need = cell->length + 1;
         if (used + need > static_cast<int>(sizeof buffer)) {
             output_chars(buffer, used);
@@ -47,12 +86,15 @@ void cells_store_reset(void)
     store_length = 0;
 }
 
-void cells_copy_to_store(display_cell *to, const display_cell *from, int count)
+int cells_long_made = 0;
+
+void cells_copy_to_store(display_cell *to, const display_cell *from, int count, int from_image)
 {
     if (count <= 0) return;
     memcpy(to, from, static_cast<size_t>(count) * sizeof(display_cell));
+    if (from_image && !cells_long_made) return;
     for (int i = 0; i < count; i++) {
-        if ((to[i].flags & (CELL_IN_LINE | CELL_IN_PROMPT)) == 0) continue;
+        if ((to[i].flags & (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_SUGGESTION)) == 0) continue;
         display_cell *cell = &to[i];
         const char *bytes = cell_bytes(cell);
         if (store_length + cell->length > store_capacity) {

@@ -28,8 +28,9 @@ enum {
     CELL_IN_LINE = 2,     // the bytes are in the line as laid out, at offset data
     CELL_IN_PROMPT = 4,   // in the prompt as laid out
     CELL_IN_STORE = 8,    // in the store of the shown image
+    CELL_IN_SUGGESTION = 16,  // in the text shown after the line
 };
-#define CELL_SOURCES (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_STORE)
+#define CELL_SOURCES (CELL_IN_LINE | CELL_IN_PROMPT | CELL_IN_STORE | CELL_IN_SUGGESTION)
 #define CELL_INLINE_BYTES 4
 // The most bytes one cell holds: a character of many code points, and the
 // zero-width characters joined to it, stop here.
@@ -51,6 +52,7 @@ static_assert(sizeof(display_cell) == 8, "a cell is compared as one 64-bit word"
 // redisplay sets the first two whenever they move.
 extern const char *cell_line_source;
 extern const char *cell_prompt_source;
+extern const char *cell_suggestion_source;
 extern char *cell_store;
 
 // The bytes of a cell (its length in cell->length).
@@ -59,6 +61,7 @@ static inline const char *cell_bytes(const display_cell *cell)
     if (cell->flags & CELL_IN_LINE) return cell_line_source + cell->data;
     if (cell->flags & CELL_IN_PROMPT) return cell_prompt_source + cell->data;
     if (cell->flags & CELL_IN_STORE) return cell_store + cell->data;
+    if (cell->flags & CELL_IN_SUGGESTION) return cell_suggestion_source + cell->data;
     return reinterpret_cast<const char *>(&cell->data);
 }
 
@@ -91,6 +94,12 @@ static inline display_cell cell_of_byte(int c, int kind, int style)
     return cell;
 }
 
+// Raised whenever a cell keeps its bytes in a source (more than
+// CELL_INLINE_BYTES of them); the display lowers it when it lays an image
+// out from the start, so that copying an image of short cells alone needs
+// no look at each cell.
+extern int cells_long_made;
+
 // A cell holding length bytes (1..CELL_MAX_BYTES) found at offset in a
 // source (CELL_IN_LINE or CELL_IN_PROMPT); short ones are copied in.
 static inline display_cell cell_of_text(const char *source, int offset, int length, int source_flag, int style)
@@ -109,6 +118,7 @@ static inline display_cell cell_of_text(const char *source, int offset, int leng
     } else {
         cell.data = static_cast<uint32_t>(offset);
         cell.flags = static_cast<uint8_t>(source_flag);
+        cells_long_made = 1;
     }
     return cell;
 }
@@ -121,15 +131,25 @@ static inline int cell_is_continuation(const display_cell *cell)
 }
 
 // Writes the bytes of count cells to the terminal (the end cell and the
-// later columns of wide characters write nothing).
+// later columns of wide characters write nothing), each in its style: the
+// attributes change only where the style does, and stay on after the last
+// cell until cells_plain.
 void cells_write(const display_cell *cells, int count);
+// Turns the attributes off when a style is on: before blanking, inserting
+// or deleting columns, and before the terminal is left to anyone else.
+void cells_plain(void);
+// The same before the cursor moves, on a terminal that cannot move with
+// attributes on ("ms").
+void cells_plain_for_motion(void);
 
 // The number of cells from cells up to the first end cell, at most limit.
 int cells_length(const display_cell *cells, int limit);
 
 // Copies count cells into to, keeping the bytes of long ones in the shown
-// image's store (which cells_store_reset empties first).
-void cells_copy_to_store(display_cell *to, const display_cell *from, int count);
+// image's store (which cells_store_reset empties first).  from_image tells
+// that the cells come from the wanted image, for which cells_long_made
+// says whether any can be long.
+void cells_copy_to_store(display_cell *to, const display_cell *from, int count, int from_image);
 void cells_store_reset(void);
 
 // The columns a character of the line takes on a terminal that draws each

@@ -85,6 +85,19 @@ static int layout_multi_row = 0;   // the form the layout is for
 static int layout_text_mode = 0;   // how the line's characters are laid out
 static int layout_partial = 0;     // laid out only as far as the screen needed
 
+// The styles the colouring hook gave the line's bytes, and the text it
+// gave them for; styles_active while the line laid out is coloured.
+static unsigned char *line_styles = nullptr;
+static unsigned char *earlier_styles = nullptr;
+static int styles_capacity = 0;
+static int earlier_capacity = 0;
+static char *styled_text = nullptr;
+static int styled_capacity = 0;
+static int styled_length = -1;
+static int styles_active = 0;
+static int earlier_styles_length = 0;
+
+
 // ---- What the screen shows ----
 // The rows of the line on the screen, copied from the image when drawn:
 // rows shown_first_kept to shown_kept_last, with their starts in this copy
@@ -249,8 +262,11 @@ struct display_builder {
     int out;       // fill index
     int row;       // current row
     int col;       // screen columns used on the current row
-    int joinable;  // first cell of the last line character, which a zero-width one may join; -1 for none
-    int joinable_start;  // the line offset where that character's bytes begin
+    int joinable;  // first cell of the last character, which a zero-width one may join; -1 for none
+    int joinable_start;  // the offset in source where that character's bytes begin
+    const char *source;  // the text the characters come from (the line as laid out)
+    int source_flag;     // CELL_IN_LINE, or CELL_IN_SUGGESTION for the text after it
+    int style;           // the style of the character being placed
 };
 
 // Starts a new wanted row at image index start.
@@ -275,10 +291,10 @@ static inline void display_put_cell(display_builder *b, display_cell cell)
 // Appends a byte in octal notation: a backslash and three digits.
 static void display_put_octal(display_builder *b, int c)
 {
-    display_put_cell(b, cell_of_byte('\\', CELL_TEXT, 0));
-    display_put_cell(b, cell_of_byte('0' + ((c >> 6) & 7), CELL_TEXT, 0));
-    display_put_cell(b, cell_of_byte('0' + ((c >> 3) & 7), CELL_TEXT, 0));
-    display_put_cell(b, cell_of_byte('0' + (c & 7), CELL_TEXT, 0));
+    display_put_cell(b, cell_of_byte('\\', CELL_TEXT, b->style));
+    display_put_cell(b, cell_of_byte('0' + ((c >> 6) & 7), CELL_TEXT, b->style));
+    display_put_cell(b, cell_of_byte('0' + ((c >> 3) & 7), CELL_TEXT, b->style));
+    display_put_cell(b, cell_of_byte('0' + (c & 7), CELL_TEXT, b->style));
 }
 
 // Appends a character of columns columns held in cell: its first cell,
@@ -304,7 +320,7 @@ static int display_put_zero_width(display_builder *b, int i, int next)
 {
     int lead = b->joinable;
     if (lead >= 0 && lead >= wanted_row_starts[b->row] && next - b->joinable_start <= CELL_MAX_BYTES) {
-        display_cell cell = cell_of_text(laid_line, b->joinable_start, next - b->joinable_start, CELL_IN_LINE,
+        display_cell cell = cell_of_text(b->source, b->joinable_start, next - b->joinable_start, b->source_flag,
                                          wanted_image[lead].style);
         cell.flags = static_cast<uint8_t>(cell.flags | (wanted_image[lead].flags & CELL_SPACE_BASE));
         wanted_image[lead] = cell;
@@ -312,7 +328,7 @@ static int display_put_zero_width(display_builder *b, int i, int next)
         for (int k = lead + 1; k < b->out; k++) wanted_image[k] = cell;
         return 1;
     }
-    display_cell cell = cell_of_text(laid_line, i, next - i, CELL_IN_LINE, 0);
+    display_cell cell = cell_of_text(b->source, i, next - i, b->source_flag, b->style);
     cell.flags = static_cast<uint8_t>(cell.flags | CELL_SPACE_BASE);
     b->joinable = b->out;
     b->joinable_start = i;
@@ -320,13 +336,15 @@ static int display_put_zero_width(display_builder *b, int i, int next)
     return 0;
 }
 
-// Appends the display form of the line's character laid_line[i..next).
-// Every form is counted a column at a time, so a form wider than the
-// whole row still breaks into rows that are never wider than the screen.
-// Returns 1 when the character joined the cell before it.
+// Appends the display form of the character b->source[i..next), in the
+// style b->style.  Every form is counted a column at a time, so a form
+// wider than the whole row still breaks into rows that are never wider
+// than the screen.  Returns 1 when the character joined the cell before it.
 static int display_put_char(display_builder *b, int i, int next, int multi_row, int text_mode, int *columns_out)
 {
-    int c = static_cast<unsigned char>(laid_line[i]);
+    const char *text = b->source;
+    int style = b->style;
+    int c = static_cast<unsigned char>(text[i]);
     int n = next - i;
     if (n == 1 && (c < 0x80 || !text_mode)) {
         if (c >= 128 && !output_meta) {
@@ -335,7 +353,7 @@ static int display_put_char(display_builder *b, int i, int next, int multi_row, 
         } else if (c == '\t') {
             b->joinable = -1;
             int spaces = ((b->out | 7) + 1) - b->out;
-            for (int k = 0; k < spaces; k++) display_put_cell(b, cell_of_byte(' ', CELL_TEXT, 0));
+            for (int k = 0; k < spaces; k++) display_put_cell(b, cell_of_byte(' ', CELL_TEXT, style));
         } else if (c == '\n' && multi_row) {
             b->joinable = -1;
             wanted_image[b->out++] = display_cell{0, 0, CELL_END, 0, 0};
@@ -343,26 +361,26 @@ static int display_put_char(display_builder *b, int i, int next, int multi_row, 
             b->col = 0;
         } else if (c < 32 || c == 127) {
             b->joinable = -1;
-            display_put_cell(b, cell_of_byte('^', CELL_TEXT, 0));
-            display_put_cell(b, cell_of_byte(c == 127 ? '?' : c + 64, CELL_TEXT, 0));
+            display_put_cell(b, cell_of_byte('^', CELL_TEXT, style));
+            display_put_cell(b, cell_of_byte(c == 127 ? '?' : c + 64, CELL_TEXT, style));
         } else {
             b->joinable = b->out;
             b->joinable_start = i;
-            display_put_cell(b, cell_of_byte(c, CELL_TEXT, 0));
+            display_put_cell(b, cell_of_byte(c, CELL_TEXT, style));
         }
         return 0;
     }
     int columns = *columns_out;
-    if (columns < -1) *columns_out = columns = cells_char_columns(laid_line + i, n);
+    if (columns < -1) *columns_out = columns = cells_char_columns(text + i, n);
     if (columns == 0 && n <= CELL_MAX_BYTES) return display_put_zero_width(b, i, next);
     b->joinable = -1;
     if (columns <= 0 || columns > layout_width || n > CELL_MAX_BYTES) {
         // A control character, an invalid byte, or a character wider than
         // the whole row: each byte in octal, as bytes that are not text are.
-        for (int k = i; k < next; k++) display_put_octal(b, static_cast<unsigned char>(laid_line[k]));
+        for (int k = i; k < next; k++) display_put_octal(b, static_cast<unsigned char>(text[k]));
         return 0;
     }
-    display_put_wide(b, cell_of_text(laid_line, i, n, CELL_IN_LINE, 0), columns, multi_row);
+    display_put_wide(b, cell_of_text(text, i, n, b->source_flag, style), columns, multi_row);
     // The blanks before a character that went to the next row are not its own.
     b->joinable = b->out - columns;
     b->joinable_start = i;
@@ -448,6 +466,7 @@ static void display_put_prompt(display_builder *b, int length)
 // come before the line's own row.
 static void display_write_head(void)
 {
+    cells_plain();
     if (active_prompt == qr_prompt || prompt_tail != nullptr) {
         if (prompt_head != nullptr) {
             output_chars(prompt_head, static_cast<int>(strlen(prompt_head)));
@@ -584,6 +603,9 @@ static display_builder display_builder_at(int from)
     b.col = b.out - wanted_row_starts[b.row] - wanted_row_hidden[b.row];
     b.joinable = -1;
     b.joinable_start = 0;
+    b.source = laid_line;
+    b.source_flag = CELL_IN_LINE;
+    b.style = 0;
     return b;
 }
 
@@ -710,6 +732,9 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
     laid_index = static_cast<int *>(display_grow(laid_index, &laid_index_capacity, need, sizeof(int)));
     laid_flags = static_cast<unsigned char *>(display_grow(laid_flags, &laid_flags_capacity, need, 1));
     cell_line_source = laid_line;
+    b.source = laid_line;
+    b.source_flag = CELL_IN_LINE;
+    const unsigned char *styles = styles_active ? line_styles : nullptr;
 
     int through = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
     long stop_row = -1, stop_index = -1;
@@ -757,7 +782,7 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
             laid_line[i] = static_cast<char>(c);
             b.joinable = b.out;
             b.joinable_start = i;
-            wanted_image[b.out++] = cell_of_byte(c, CELL_TEXT, 0);
+            wanted_image[b.out++] = cell_of_byte(c, CELL_TEXT, styles ? styles[i] : 0);
             if (++b.col >= width) {
                 display_begin_row(&b, b.out);
                 b.col = 0;
@@ -767,6 +792,7 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
         }
         for (int k = i; k < next; k++) laid_line[k] = line[k];
         int at = b.out;
+        b.style = styles ? styles[i] : 0;
         int joined = display_put_char(&b, i, next, multi_row, text_mode, &columns);
         unsigned char flags = joined ? LAID_JOINED : 0;
         laid_index[i] = at;
@@ -784,6 +810,98 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
     laid_length = i;
     laid_line_end = qr_end;
     layout_partial = i < qr_end;
+    if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
+    wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
+    wanted_end = b.out;
+    wanted_last_row = b.row;
+    display_grow_rows(b.row + 2);
+    wanted_row_starts[b.row + 1] = b.out;
+}
+
+// ---- Colour and the text after the line -------------------------------------------
+
+// Asks the colouring hook for the line's styles when the text changed since
+// it was last asked (a motion of the point alone does not ask), and returns
+// the first byte whose style may differ from what the layout used: 0 when
+// everything may, qr_end or more when nothing does.
+static int display_update_styles(void)
+{
+    if (qr_colour_hook == nullptr) {
+        if (!styles_active) return INT_MAX;
+        styles_active = 0;
+        styled_length = -1;
+        return 0;
+    }
+    if (styles_active && styled_length == qr_end &&
+        memcmp(styled_text, qr_line_buffer, static_cast<size_t>(qr_end)) == 0)
+        return INT_MAX;
+    // The styles of the text before, to tell where the new ones differ.
+    unsigned char *swap = earlier_styles;
+    earlier_styles = line_styles;
+    line_styles = swap;
+    int swap_capacity = earlier_capacity;
+    earlier_capacity = styles_capacity;
+    styles_capacity = swap_capacity;
+    earlier_styles_length = styles_active ? styled_length : 0;
+
+    long long need = static_cast<long long>(qr_end) + 1;
+    line_styles = static_cast<unsigned char *>(display_grow(line_styles, &styles_capacity, need, 1));
+    memset(line_styles, 0, static_cast<size_t>(qr_end) + 1);
+    display_grow_bytes(&styled_text, &styled_capacity, need);
+    memcpy(styled_text, qr_line_buffer, static_cast<size_t>(qr_end));
+    // The hook sees a copy, ended by a NUL for a hook that reads it as a string.
+    styled_text[qr_end] = '\0';
+    styled_length = qr_end;
+    int was_active = styles_active;
+    styles_active = 1;
+    int point = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    qr_colour_hook(styled_text, qr_end, point, line_styles);
+    if (!was_active) return 0;
+    int common = earlier_styles_length < qr_end ? earlier_styles_length : qr_end;
+    int i = 0;
+    while (i < common && line_styles[i] == earlier_styles[i]) i++;
+    return i;
+}
+
+// Appends the text shown after the line (display_suggestion) when the point
+// is at the line's end: its characters laid out as the line's are, in the
+// suggestion's style, on as many rows as the screen has (never more, so
+// that it cannot scroll the line away; a line taller than the screen keeps
+// it to the line's last row).
+static void display_put_suggestion(int multi_row)
+{
+    int length;
+    const char *text = display_suggestion(&length);
+    int point = qr_point < 0 ? 0 : (qr_point > qr_end ? qr_end : qr_point);
+    if (text == nullptr || length <= 0 || layout_partial || point != qr_end || laid_length != qr_end) return;
+    cell_suggestion_source = text;
+    display_builder b = display_builder_at(laid_length);
+    b.source = text;
+    b.source_flag = CELL_IN_SUGGESTION;
+    b.style = SUGGESTION_STYLE;
+    int end_row = b.row;
+    int last_row = screen_height > 0 && screen_height - 1 > end_row ? screen_height - 1 : end_row;
+    int room = layout_width + 4 * (CELL_MAX_BYTES + 1) + 16;
+    int text_mode = layout_text_mode;
+    for (int i = 0; i < length;) {
+        int next = text_mode ? char_next(text, length, i) : i + 1;
+        int mark = b.out, row = b.row, col = b.col;
+        if (b.out + room > image_capacity)
+            display_grow_cells(&wanted_image, &image_capacity, static_cast<long long>(b.out) + room);
+        int columns = -2;
+        display_put_char(&b, i, next, multi_row, text_mode, &columns);
+        // A character that would reach a row past the last one is not shown.
+        if (b.row > last_row && !(b.row == last_row + 1 && b.col == 0 && b.out > mark)) {
+            b.out = mark;
+            b.row = row;
+            b.col = col;
+            break;
+        }
+        if (b.out >= display_cell_limit) break;
+        i = next;
+    }
+    // A row begun after the last cell holds nothing: it is not the line's.
+    if (b.row > end_row && b.col == 0 && wanted_row_starts[b.row] == b.out) b.row--;
     if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
     wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
     wanted_end = b.out;
@@ -838,7 +956,9 @@ static void display_layout(int multi_row)
         // Each prompt byte takes at most four cells (octal), and a wide
         // character moved to the next row leaves fewer blanks than its width.
         display_grow_cells(&wanted_image, &image_capacity, 8LL * prompt_length + 16);
-        b = {0, 0, 0, -1, 0};
+        // Laid out from the start: no long cell so far.
+        cells_long_made = 0;
+        b = {0, 0, 0, -1, 0, laid_line, CELL_IN_LINE, 0};
         wanted_row_starts[0] = 0;
         wanted_row_hidden[0] = 0;
         display_put_prompt(&b, prompt_length);
@@ -846,10 +966,12 @@ static void display_layout(int multi_row)
         wanted_hidden_count = hidden;
         from = 0;
         change = display_first_change();
+        display_update_styles();
         image_unchanged_before = 0;
     } else {
         change = display_first_change();
-        from = display_restart_point(change);
+        int restyled = display_update_styles();
+        from = display_restart_point(restyled < change ? restyled : change);
         b = display_builder_at(from);
         image_unchanged_before = b.out;
     }
@@ -865,6 +987,7 @@ static void display_layout(int multi_row)
         row_margin = screen_height;
     }
     display_lay_out(b, from, -1, row_margin, index_margin, change);
+    display_put_suggestion(multi_row);
 }
 
 // Lays out the rest of a layout that stopped short, as far as row
@@ -921,7 +1044,7 @@ static void display_keep_rows(int first, int last)
     int length = wanted_row_starts[last + 1] - from;
     display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
     cells_store_reset();
-    cells_copy_to_store(shown_image, wanted_image + from, length);
+    cells_copy_to_store(shown_image, wanted_image + from, length, 1);
     shown_image[length] = display_cell{0, 0, CELL_END, 0, 0};
     display_grow_rows(last + 2);
     for (int r = first; r <= last + 1; r++) shown_row_starts[r] = wanted_row_starts[r] - from;
@@ -950,6 +1073,7 @@ static display_cell *display_shown_row(int r, int *length)
 // the screen's first row standing for the line's row top.
 static void display_start_again(int top)
 {
+    cells_plain();
     if (term_clear_screen != nullptr && term_clear_screen[0] != '\0') {
         output_capability(term_clear_screen);
     } else {
@@ -1149,7 +1273,7 @@ static void display_update_one_row(const display_place *place)
     // The screen now shows the window, marks and all.
     display_grow_cells(&shown_image, &shown_capacity, length + 1LL);
     cells_store_reset();
-    cells_copy_to_store(shown_image, window_text, length + 1);
+    cells_copy_to_store(shown_image, window_text, length + 1, 0);
     shown_row_starts[0] = 0;
     shown_row_starts[1] = length;
     shown_first_kept = 0;
@@ -1194,6 +1318,8 @@ void qr_redisplay(void)
         shown_rows_are_image = 0;
     }
 
+    // What follows on the terminal (the host's output, a listing) is plain.
+    cells_plain();
     if (output_stream) fflush(output_stream);
     if (qr_outstream && qr_outstream != output_stream) fflush(qr_outstream);
     screen_is_current = 0;
@@ -1315,6 +1441,7 @@ void finish_display(void)
         cursor_col = wanted_row_starts[shown_last_row + 1] - start;
     }
     shown_last_row = 0;
+    cells_plain();
     output_newline();
     if (output_stream) fflush(output_stream);
     screen_is_current = 1;
@@ -1344,6 +1471,7 @@ void rub_out_at_end(int count)
         return;
     if (shown_image[row_start + cursor_col - count].kind != CELL_TEXT) return;
 
+    cells_plain();
     backspace_cursor(count);
     write_spaces(count);
     backspace_cursor(count);
@@ -1351,11 +1479,15 @@ void rub_out_at_end(int count)
     for (int i = 0; i < count; i++) shown_image[row_start + cursor_col + i] = display_cell{0, 0, CELL_END, 0, 0};
     shown_rows_are_image = 0;
     if (cursor_row == 0) shown_first_row_width -= count;
-    screen_is_current = 1;
+    // With a colouring hook the text left may change colour too: the
+    // redisplay that follows compares as usual (and finds nothing else to
+    // write when nothing did).
+    screen_is_current = qr_colour_hook == nullptr;
 }
 
 void clear_whole_screen(void)
 {
+    cells_plain();
     if (term_clear_screen != nullptr)
         output_capability(term_clear_screen);
     else
@@ -1365,6 +1497,7 @@ void clear_whole_screen(void)
 void display_cleanup(void)
 {
     if (!terminal_echo) return;
+    cells_plain();
     move_cursor_to_row(shown_last_row);
     shown_last_row = 0;
     if (qr_outstream) fflush(qr_outstream);

@@ -13,6 +13,7 @@
 void display_erase_for_resize(void)
 {
     if (!terminal_echo) return;
+    cells_plain();
     int top = display_top_row();
     int bottom = display_lowest_row > shown_last_row ? display_lowest_row : shown_last_row;
     if (term_cursor_up == nullptr || term_cursor_up[0] == '\0') {

@@ -39,9 +39,41 @@ static const char *display_with_count(const char *capability, int count)
     return tgoto(capability, 0, count);
 }
 
+// A parameterised capability with count put in (as tgoto puts it: row 0
+// and column count, or both count for first_too).  Remembered: weighing
+// the ways to change a row asks for the same few again and again, and
+// filling in a capability is dear.  The string lasts until the next call.
+static const char *display_counted(const char *capability, int count, int first_too)
+{
+    struct memo {
+        const char *capability;
+        int count;
+        int first_too;
+        char text[48];
+    };
+    static memo memos[64];
+    memo *slot = &memos[(static_cast<unsigned>(count) * 7u + (first_too ? 3u : 0u)) & 63u];
+    if (slot->capability == capability && slot->count == count && slot->first_too == first_too) return slot->text;
+    const char *filled = tgoto(capability, first_too ? count : 0, count);
+    if (filled == nullptr || strlen(filled) >= sizeof slot->text) return filled;
+    strcpy(slot->text, filled);
+    slot->capability = capability;
+    slot->count = count;
+    slot->first_too = first_too;
+    return slot->text;
+}
+
+// Bytes a parameterised capability costs with count put in.
+static int display_count_cost(const char *capability, int count, int first_too)
+{
+    if (!display_has(capability)) return 0;
+    return display_cost(display_counted(capability, count, first_too));
+}
+
 void carriage_return(void)
 {
     if (term_carriage_return != nullptr) {
+        cells_plain_for_motion();
         output_capability(term_carriage_return);
         cursor_col = 0;
     }
@@ -50,6 +82,8 @@ void carriage_return(void)
 void write_spaces(int count)
 {
     if (count <= 0) return;
+    // Blanks are plain, whatever was written before them.
+    cells_plain();
     static const char spaces[] = "                                ";
     int left = count;
     while (left > 0) {
@@ -62,6 +96,8 @@ void write_spaces(int count)
 
 void clear_to_end_of_row(int count)
 {
+    // A terminal may clear in the attributes in force.
+    cells_plain();
     if (term_clear_eol != nullptr)
         output_capability(term_clear_eol);
     else if (count != 0)
@@ -70,8 +106,10 @@ void clear_to_end_of_row(int count)
 
 void insert_screen_chars(const display_cell *cells, int count)
 {
+    // The columns opened may take the attributes in force.
+    cells_plain();
     if (term_insert_chars != nullptr) {
-        output_capability(tgoto(term_insert_chars, 0, count));
+        output_capability(display_counted(term_insert_chars, count, 0));
         cells_write(cells, count);
         return;
     }
@@ -85,8 +123,12 @@ void insert_screen_chars(const display_cell *cells, int count)
 void delete_screen_chars(int count)
 {
     if (count > screen_width) return;
-    if (display_has(term_delete_chars)) {
-        tputs(tgoto(term_delete_chars, count, count), count, output_char);
+    cells_plain();
+    // The one-character form when it is shorter than the counted one.
+    if (display_has(term_delete_chars) &&
+        !(display_has(term_delete_char) &&
+          count * display_cost(term_delete_char) <= display_count_cost(term_delete_chars, count, 1))) {
+        tputs(display_counted(term_delete_chars, count, 1), count, output_char);
     } else if (display_has(term_delete_char)) {
         for (int i = 0; i < count; i++) output_capability(term_delete_char);
     }
@@ -109,6 +151,12 @@ void move_cursor_to_row(int row)
     // A row that has scrolled away cannot be reached; the cursor stays where
     // it is rather than land on some other row while the record says it did.
     if (cursor_row == row || row < display_top_row()) return;
+    // Going down may scroll, and a terminal may fill the row it brings in
+    // with the background in force: attributes are always off for it.
+    if (row > cursor_row)
+        cells_plain();
+    else
+        cells_plain_for_motion();
     if (row > cursor_row) {
         // A newline keeps the column on a terminal that does not return
         // the carriage with it; from the first column none is needed.
@@ -153,18 +201,19 @@ static int display_move_by_capability(int col)
     int best = plain;
     int choice = 0;  // 0 plain, 1 "RI" from here, 2 "cr" and "RI", 3 "ch"
     if (cursor_col < col && display_has(term_cursor_right_n)) {
-        int cost = display_cost(display_with_count(term_cursor_right_n, col - cursor_col));
+        int cost = display_count_cost(term_cursor_right_n, col - cursor_col, 0);
         if (cost < best) best = cost, choice = 1;
     }
     if (target > 0 && display_has(term_cursor_right_n) && term_carriage_return != nullptr) {
-        int cost = cr + display_cost(display_with_count(term_cursor_right_n, target));
+        int cost = cr + display_count_cost(term_cursor_right_n, target, 0);
         if (cost < best) best = cost, choice = 2;
     }
     if (target >= 0 && display_has(term_column_address)) {
-        int cost = display_cost(display_with_count(term_column_address, target));
+        int cost = display_count_cost(term_column_address, target, 0);
         if (cost < best) best = cost, choice = 3;
     }
     if (choice == 0) return 0;
+    cells_plain_for_motion();
     if (choice == 1) output_capability(display_with_count(term_cursor_right_n, col - cursor_col));
     if (choice == 2) {
         output_capability(term_carriage_return);
@@ -180,7 +229,6 @@ static int display_move_by_capability(int col)
 // columns from..to-1 again.  Shared by the two forms of row text.
 template <typename Rewrite> static void display_move_within_row(int col, Rewrite rewrite)
 {
-    if (cursor_col == col) return;
     int physical = display_physical_column();
 
     // Inside the prompt an index does not say where the cursor is when
@@ -191,6 +239,10 @@ template <typename Rewrite> static void display_move_within_row(int col, Rewrite
     int guard = screen_end > drawn_prompt_end ? screen_end : drawn_prompt_end;
     int inside_prompt = (display_screen_hidden(cursor_row) > 0 || drawn_row_hidden > 0) &&
                         (cursor_col < guard || col < guard);
+    // Even the cursor's own index says nothing there: after it came up from
+    // the row below, it counts every hidden byte of the row, wherever they
+    // lie.  Only the row's start is certain.
+    if (cursor_col == col && (!inside_prompt || col == 0)) return;
 
     int hanging = term_autowrap && physical == screen_width;
     if (!inside_prompt && !hanging && col > 0 && (display_has(term_cursor_right_n) || display_has(term_column_address)) &&
@@ -198,18 +250,23 @@ template <typename Rewrite> static void display_move_within_row(int col, Rewrite
         return;
 
     if (col == 0 || col + 1 < cursor_col - col || inside_prompt || hanging) {
+        cells_plain_for_motion();
         output_capability(term_carriage_return);
         cursor_col = 0;
     }
-    if (cursor_col < col)
+    if (cursor_col < col) {
         rewrite(cursor_col, col);
-    else if (cursor_col > col)
+    } else if (cursor_col > col) {
+        cells_plain_for_motion();
         backspace_cursor(cursor_col - col);
+    }
     cursor_col = col;
 }
 
 void move_cursor_to_column(int col, const char *text)
 {
+    // The text of callers outside the display is plain.
+    cells_plain();
     display_move_within_row(col, [text](int from, int to) { output_chars(text + from, to - from); });
 }
 
@@ -219,6 +276,7 @@ void display_move_to_column(int col, const display_cell *text)
         // Writing starts on a character's first column: a cursor left in
         // the middle of a wide one steps back to it first.
         while (from > 0 && text[from].kind == CELL_WIDE) {
+            cells_plain_for_motion();
             backspace_cursor(1);
             from--;
         }
@@ -237,6 +295,7 @@ static void display_write_first_char(display_cell *old_text, const display_cell 
         while (count < new_length && new_text[count].kind == CELL_WIDE) count++;
         cells_write(new_text, count);
     } else {
+        cells_plain();
         output_char(' ');
     }
     cursor_col = count;
@@ -248,6 +307,125 @@ static void display_write_first_char(display_cell *old_text, const display_cell 
     // A wide character of the old row that lost its first columns shows
     // something no image holds.
     for (; k < old_length && old_text[k].kind == CELL_WIDE; k++) old_text[k].kind = CELL_BROKEN;
+}
+
+// Bytes that writing count cells sends.
+static int display_cells_cost(const display_cell *cells, int count)
+{
+    int cost = 0;
+    for (int i = 0; i < count; i++)
+        if (cells[i].kind == CELL_TEXT || cells[i].kind == CELL_HIDDEN)
+            cost += cells[i].length + ((cells[i].flags & CELL_SPACE_BASE) ? 1 : 0);
+    return cost;
+}
+
+// Bytes that opening count columns costs, or -1 when the terminal cannot.
+static int display_insert_cost(int count)
+{
+    if (!term_can_insert) return -1;
+    if (term_insert_chars != nullptr) return display_count_cost(term_insert_chars, count, 0);
+    return display_cost(term_insert_mode_begin) + count * display_cost(term_insert_char) +
+           display_cost(term_insert_mode_end);
+}
+
+// Bytes that deleting count columns costs, or -1 when the terminal cannot.
+static int display_delete_cost(int count)
+{
+    if (count > screen_width) return -1;
+    int best = -1;
+    if (display_has(term_delete_chars)) best = display_count_cost(term_delete_chars, count, 1);
+    if (display_has(term_delete_char) && (best < 0 || count * display_cost(term_delete_char) < best))
+        best = count * display_cost(term_delete_char);
+    return best;
+}
+
+// Bytes that moving right on the row from col to target costs at best.
+static int display_right_cost(int col, int target, const display_cell *text)
+{
+    int best = display_cells_cost(text + col, target - col);
+    if (display_has(term_cursor_right_n)) {
+        int cost = display_count_cost(term_cursor_right_n, target - col, 0);
+        if (cost < best) best = cost;
+    }
+    if (display_has(term_column_address)) {
+        int cost = display_count_cost(term_column_address, target, 0);
+        if (cost < best) best = cost;
+    }
+    return best;
+}
+
+// The number of cells, up to count, that a and b begin with alike.  Cells
+// with the same eight bytes are alike, so whole stretches are compared at
+// once, and cell by cell only where they differ.
+static int display_same_cells(const display_cell *a, const display_cell *b, int count)
+{
+    if (count > 0 && memcmp(a, b, static_cast<size_t>(count) * sizeof(display_cell)) == 0 &&
+        a[0].kind != CELL_BROKEN)
+        return count;
+    int k = 0;
+    while (k < count && cells_equal(&a[k], &b[k])) k++;
+    return k;
+}
+
+// A row whose cells from first on moved along by a few columns, the ones at
+// its end falling off the edge or coming in from the row below (a key in the
+// middle of a line over many rows does that to every row after it): instead
+// of writing the row again from first, the terminal inserts or deletes the
+// columns and only the cells that came in are written, when that costs less.
+// The cursor stands at first.  Returns 1 when the row was brought over.
+static int display_shift_row(const display_cell *old_text, const display_cell *new_text, int first, int old_end,
+                             int new_end, int hidden)
+{
+    // Cells pushed past the row's last column by an insertion must fall off
+    // the terminal's edge; without automatic margins that edge is one
+    // column further, where nothing of the line may show.  Indexes count
+    // the hidden prompt bytes before first, columns do not.
+    int edge = (term_autowrap ? screen_width : screen_width + 1) + hidden;
+    int rewrite = display_cells_cost(new_text + first, new_end - first);
+    const int most = 16;
+    for (int shift = 1; shift <= most; shift++) {
+        // Inserted: the old cells from first on stand shift columns later.
+        if (first + shift <= new_end && (old_end + shift <= new_end || new_end >= edge)) {
+            int same = new_end - first - shift;
+            if (same > old_end - first) same = old_end - first;
+            int k = display_same_cells(old_text + first, new_text + first + shift, same);
+            int splits = 0;
+            if (term_insert_chars == nullptr && display_has(term_insert_mode_begin))
+                for (int c = first + 1; c < first + shift && !splits; c++) splits = new_text[c].kind == CELL_WIDE;
+            int insert = k == same && first + shift + same == new_end && !splits ? display_insert_cost(shift) : -1;
+            if (insert >= 0 && new_text[first + shift].kind != CELL_WIDE) {
+                int cost = insert + display_cells_cost(new_text + first, shift);
+                if (cost < rewrite) {
+                    insert_screen_chars(new_text + first, shift);
+                    cursor_col += shift;
+                    return 1;
+                }
+            }
+        }
+        // Deleted: the old cells from first + shift on stand at first, and
+        // none of them is left past the new row's end.
+        if (first + shift <= old_end && old_end - shift <= new_end) {
+            int same = old_end - first - shift;
+            if (same > new_end - first) same = new_end - first;
+            int k = display_same_cells(old_text + first + shift, new_text + first, same);
+            int remove = k == same ? display_delete_cost(shift) : -1;
+            if (remove >= 0 && old_text[first + shift].kind != CELL_WIDE) {
+                int at = first + same;
+                int cost = remove + display_right_cost(first, at, new_text) +
+                           display_cells_cost(new_text + at, new_end - at);
+                if (cost < rewrite) {
+                    delete_screen_chars(shift);
+                    display_move_to_column(at, new_text);
+                    if (new_end > at) {
+                        cells_write(new_text + at, new_end - at);
+                        cursor_col = new_end;
+                    }
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 void update_row(display_cell *old_text, const display_cell *new_text, int row, int old_length, int new_length,
@@ -343,6 +521,14 @@ void update_row(display_cell *old_text, const display_cell *new_text, int row, i
     int d = (new_last - first) - (old_last - first);
     if (old_hidden != h) d += old_hidden - h;
     int n = new_end - first;
+
+    // No common tail: the row may have moved along as a whole.  Hidden
+    // prompt bytes do not move with the columns, so rows with any from
+    // first on are left to the plain ways.
+    if (old_last == old_end && new_last == new_end && n > 0 && h == old_hidden && (h == 0 || first >= drawn_prompt_end) &&
+        (old_hidden == 0 || first >= display_screen_prompt_end(row)) &&
+        display_shift_row(old_text, new_text, first, old_end, new_end, h))
+        return;
 
     if (d > 0) {
         int adds_lines = row >= shown_last_row && last_row > shown_last_row;

@@ -166,6 +166,8 @@ struct ModelCell {
     bool hidden = false;
     bool rest = false;  // a later column of a wide character
     bool end = false;   // the end of a row's text (a newline)
+    int style = 0;      // the colouring hook's style of the character
+    bool prompt = false;  // shows the prompt, in whatever attributes it sets itself
 };
 
 struct ModelLayout {
@@ -238,7 +240,8 @@ public:
         m_.prompt_end = static_cast<int>(m_.cells.size());
     }
 
-    void line(const std::string &line, bool output_meta)
+    // styles: the colouring hook's style of each byte (empty for none).
+    void line(const std::string &line, bool output_meta, const std::vector<unsigned char> &styles = {})
     {
         bool text_mode = utf8_mode && output_meta;
         int n = static_cast<int>(line.size());
@@ -246,6 +249,7 @@ public:
         for (int i = 0; i < n;) {
             int next = text_mode ? char_next(line.data(), n, i) : i + 1;
             int at = static_cast<int>(m_.cells.size());
+            style_ = styles.empty() ? 0 : styles[static_cast<size_t>(i)];
             bool joined = put_line_char(line.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)), output_meta,
                                         text_mode, i);
             if (joined) at = static_cast<int>(m_.cells.size());
@@ -264,15 +268,19 @@ private:
         col_ = 0;
     }
     // A cell of one column in the line: the row ends right after a full one.
-    void put_line_cell(const ModelCell &c)
+    // It takes the style of the character being placed (blanks that fill
+    // the end of a row are plain: they are put with the style cleared).
+    void put_line_cell(ModelCell c)
     {
+        c.style = c.rest || c.text != " " || !gap_ ? style_ : 0;
         m_.cells.push_back(c);
         if (++col_ >= width_) new_row();
     }
     // A visible prompt cell: the row breaks before it when full.
-    void put_prompt_cell(const ModelCell &c)
+    void put_prompt_cell(ModelCell c)
     {
         if (col_ >= width_) new_row();
+        c.prompt = true;
         m_.cells.push_back(c);
         col_++;
     }
@@ -369,8 +377,11 @@ private:
                 for (char o : octal(b)) put_line_cell(text_cell(std::string(1, o)));
             return false;
         }
-        if (multi_ && col_ + w > width_)
+        if (multi_ && col_ + w > width_) {
+            gap_ = true;
             while (col_ != 0) put_line_cell(text_cell(" "));
+            gap_ = false;
+        }
         joinable_ = static_cast<int>(m_.cells.size());
         joinable_bytes_ = static_cast<int>(ch.size());
         put_line_cell(text_cell(ch));
@@ -384,20 +395,25 @@ private:
     int col_ = 0;
     int joinable_ = -1;
     int joinable_bytes_ = 0;
+    int style_ = 0;
+    bool gap_ = false;
 };
 
 inline ModelLayout model_layout(const std::string &prompt_line, bool marked, const std::string &line, bool output_meta,
-                                bool multi_row, int width)
+                                bool multi_row, int width, const std::vector<unsigned char> &styles = {})
 {
     ModelBuilder b(width, multi_row);
     b.prompt(prompt_line, marked);
-    b.line(line, output_meta);
+    b.line(line, output_meta, styles);
     return b.result();
 }
 
-// The multi-row picture: the text of each row and where the cursor stands.
+// The multi-row picture: the text of each row, the style of each of its
+// columns (-1 for the later columns of wide characters), and where the
+// cursor stands.
 struct RowsPicture {
     std::vector<std::string> rows;
+    std::vector<std::vector<int>> styles;
     int cursor_row = 0;
     int cursor_col = 0;
 };
@@ -425,6 +441,7 @@ inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
         int from = m.row_starts[r];
         int to = r + 1 < rows ? m.row_starts[r + 1] : static_cast<int>(m.cells.size());
         std::string text;
+        std::vector<int> styles;
         int col = 0;
         for (int i = from; i < to; i++) {
             if (i == cursor_index) {
@@ -434,6 +451,7 @@ inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
             const ModelCell &c = m.cells[static_cast<size_t>(i)];
             if (c.hidden || c.end) continue;
             text += emulated_cell(c.text);
+            styles.push_back(c.rest || c.prompt ? -1 : c.style);
             col++;
         }
         if (to == cursor_index && (r + 1 == rows || m.row_starts[r + 1] != to)) {
@@ -441,6 +459,7 @@ inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
             pic.cursor_col = col;
         }
         pic.rows.push_back(text);
+        pic.styles.push_back(styles);
     }
     return pic;
 }
@@ -452,6 +471,7 @@ inline RowsPicture layout_rows(const ModelLayout &m, int cursor_index)
 // a mark shows as blanks.
 struct OneRowPicture {
     std::string row;
+    std::vector<int> styles;  // of each column, -1 for the later columns of wide characters
     int cursor_col = 0;
 };
 
@@ -502,6 +522,7 @@ inline OneRowPicture one_row_window(const ModelLayout &model, int margin, int cu
         if (static_cast<int>(i) + m == cursor_index) pic.cursor_col = col;
         if (window[i].hidden) continue;
         pic.row += emulated_cell(window[i].text);
+        pic.styles.push_back(window[i].rest || window[i].prompt ? -1 : window[i].style);
         col++;
     }
     if (pic.cursor_col < 0) pic.cursor_col = col;

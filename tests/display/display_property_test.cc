@@ -65,6 +65,8 @@ struct Driver {
     std::string log;           // what the last commands did, for failures
     bool output_meta_on = false;
     bool ever_tall = false;    // the line has needed more rows than the screen has
+    bool colour = false;       // the colouring hook styles this line
+    bool check_attrs = false;  // the prompt sets no attributes, so every cell's are known
     int first_row = 0;         // screen row of the line's first row at the last check
 
     int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
@@ -179,12 +181,51 @@ bool multi_row_form()
     return !display_one_row_form;
 }
 
+// The colouring hook of the runs that colour: the style of each byte is
+// its value plus the number of spaces before it, modulo four, so that an
+// edit recolours text it did not touch.
+void property_styles(const char *line, int length, unsigned char *styles)
+{
+    int spaces = 0;
+    for (int i = 0; i < length; i++) {
+        styles[i] = static_cast<unsigned char>((static_cast<unsigned char>(line[i]) + spaces) % 4);
+        if (line[i] == ' ') spaces++;
+    }
+}
+
+void property_colour_hook(const char *line, int length, int, unsigned char *styles)
+{
+    property_styles(line, length, styles);
+}
+
+// What the terminal shows for a cell of style: on a terminal with colours
+// style 1 is red, 2 bold and 3 reverse; on the others every style is plain.
+std::string attrs_of(int style)
+{
+    if (driver.pc->term != Term::Full || style == 0) return "";
+    return style == 1 ? "fg=1" : (style == 2 ? "bold" : "reverse");
+}
+
+// True when the prompt sets no attributes of its own.  The line after a
+// prompt that does shows in whatever the prompt's sequences left on,
+// which depends on how much of the prompt is drawn (a message or the
+// one-row form's scroll may leave them out): its cells are not checked.
+bool prompt_is_plain(const std::string &prompt)
+{
+    return prompt.find('\033') == std::string::npos;
+}
+
 // The model of the current state.
 ModelLayout current_layout()
 {
     std::string prompt = driver.message ? driver.message_text : driver.prompt_line;
+    std::vector<unsigned char> styles;
+    if (driver.colour) {
+        styles.assign(static_cast<size_t>(qr_end) + 1, 0);
+        property_styles(qr_line_buffer, qr_end, styles.data());
+    }
     return model_layout(prompt, false, std::string(qr_line_buffer, qr_end), output_meta != 0, multi_row_form(),
-                        screen_width);
+                        screen_width, styles);
 }
 
 // Rows the line would take with the given buffer contents.
@@ -377,6 +418,12 @@ void check_rows(Session &s)
         else if (driver.head_lines && r == first - 1)
             want = "top line";
         ASSERT_EQ(visible(s.row(r)), visible(want)) << "screen row " << r << ", line row " << line_row << "\n" << s.screen().text();
+        if (!driver.check_attrs || line_row < 0 || line_row >= count) continue;
+        const std::vector<int> &styles = pic.styles[static_cast<size_t>(line_row)];
+        for (size_t c = 0; c < styles.size(); c++)
+            if (styles[c] >= 0)
+                ASSERT_EQ(s.screen().attrs(r, static_cast<int>(c)), attrs_of(styles[c]))
+                    << "screen row " << r << " column " << c << "\n" << s.screen().text();
     }
 }
 
@@ -392,6 +439,10 @@ void check_one_row(Session &s, int top)
     ASSERT_LE(m, p);
     OneRowPicture want = one_row_window(model, m, p, screen_width);
     ASSERT_EQ(visible(s.row(top)), visible(rtrim(want.row))) << "margin " << m;
+    if (driver.check_attrs)
+        for (size_t c = 0; c < want.styles.size(); c++)
+            if (want.styles[c] >= 0)
+                ASSERT_EQ(s.screen().attrs(top, static_cast<int>(c)), attrs_of(want.styles[c])) << "column " << c;
     for (int r = top + 1; r < s.screen().rows(); r++) ASSERT_EQ(s.row(r), "") << "screen row " << r;
     ASSERT_EQ(s.cursor_row(), top);
     ASSERT_EQ(s.cursor_col(), want.cursor_col) << "margin " << m;
@@ -410,11 +461,16 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
     driver.pc = &pc;
 
     horizontal_scroll_mode = pc.scroll_mode;
+    ASSERT_EQ(qr_set_style(1, "red"), 0);
+    ASSERT_EQ(qr_set_style(2, "bold"), 0);
+    ASSERT_EQ(qr_set_style(3, "reverse"), 0);
     Session s(pc.utf8 ? utf8_options(pc.term, pc.rows, pc.cols) : session_options(pc.term, pc.rows, pc.cols));
     emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
     emacs_standard_keymap[0x1d].target.function = driver_command;
     emacs_standard_keymap[0x1c].kind = BIND_FUNCTION;
     emacs_standard_keymap[0x1c].target.function = [](int, int) {
+        // Attributes a prompt left on are turned off: each line starts plain.
+        fputs("\033[0m", qr_outstream);
         clear_whole_screen();
         qr_forced_update_display();
         return 0;
@@ -452,6 +508,9 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             }
             driver.message = false;
             driver.output_meta_on = driver.pick(2) == 1;
+            driver.colour = driver.pick(2) == 1;
+            qr_colour_hook = driver.colour ? property_colour_hook : nullptr;
+            driver.check_attrs = prompt_is_plain(prompt);
             output_meta = driver.output_meta_on;
             driver.log.clear();
 
@@ -482,6 +541,8 @@ TEST_P(DisplayProperty, ScreenAlwaysShowsTheLine)
             });
             LineResult r = s.read_line(prompt.c_str(), keys);
             if (::testing::Test::HasFatalFailure()) return;
+            SCOPED_TRACE("seed " + std::to_string(seed) + " line " + std::to_string(line) + " accepted, prompt '" +
+                         visible(prompt) + "' after: " + driver.log);
             ASSERT_FALSE(r.eof);
             std::string accepted_prompt = driver.message ? driver.message_text : driver.prompt_line;
             // The message, when one was left up, is not part of the result.

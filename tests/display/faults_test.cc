@@ -137,6 +137,29 @@ TEST(WidePromptFaults, EditingNextToTheHiddenRunOnTheSecondRow)
     EXPECT_EQ(seen[14].col, 5);
 }
 
+// A prompt whose second row is exactly full and has hidden runs after
+// visible text on it: accepting an empty line goes back up to that row to
+// write its last character again, from a column the cursor's index alone
+// cannot tell (here the index it would guess, every hidden byte counted,
+// is exactly the last character's), and the row must stay whole.
+TEST(WidePromptFaults, AcceptingUnderAFullRowWithAHiddenRunKeepsIt)
+{
+    for (Term t : {Term::Full, Term::NoInsDel, Term::NoClearEol}) {
+        auto session = open_session(t, 6, 20);
+        Session &s = *session;
+        // Before the d: 18 + 4 + 1 = 23 cells; hidden on the row: 4 + 19.
+        std::string prompt = std::string(20, 'a') + std::string(18, 'b') +
+                             "\001\033[4m\002cd\001\033[0m\002\001\033[4m\002\001\033[1;32m\002\001\033[0m\002";
+        LineResult r = s.read_line(prompt.c_str(), "x" + DEL + RET);
+        EXPECT_EQ(r.line, "") << term_label(t);
+        EXPECT_EQ(s.row(0), std::string(20, 'a')) << term_label(t);
+        EXPECT_EQ(s.row(1), std::string(18, 'b') + "cd") << term_label(t);
+        EXPECT_EQ(s.row(2), "") << term_label(t);
+        EXPECT_EQ(s.cursor_row(), 2) << term_label(t);
+        EXPECT_EQ(s.cursor_col(), 0) << term_label(t);
+    }
+}
+
 // A prompt that is only hidden bytes, whose last byte equals a byte of the
 // line: growing the line past the edge scrolls the row, and no column of
 // the line is lost.

@@ -259,6 +259,32 @@ std::string Screen::cell(int r, int c) const
     return out;
 }
 
+std::string Screen::attrs(int r, int c) const
+{
+    std::string out;
+    VTermScreenCell cell;
+    VTermPos pos = {r, c};
+    if (r < 0 || r >= impl_->rows || c < 0 || c >= impl_->cols || !vterm_screen_get_cell(impl_->screen, pos, &cell))
+        return out;
+    auto add = [&out](const std::string &word) { out += (out.empty() ? "" : ",") + word; };
+    if (cell.attrs.bold) add("bold");
+    if (cell.attrs.underline) add("underline");
+    if (cell.attrs.italic) add("italic");
+    if (cell.attrs.reverse) add("reverse");
+    auto colour = [&add](const char *name, const VTermColor &col, bool is_default) {
+        if (is_default) return;
+        char buf[32];
+        if (VTERM_COLOR_IS_INDEXED(&col))
+            snprintf(buf, sizeof buf, "%s=%d", name, col.indexed.idx);
+        else
+            snprintf(buf, sizeof buf, "%s=#%02x%02x%02x", name, col.rgb.red, col.rgb.green, col.rgb.blue);
+        add(buf);
+    };
+    colour("fg", cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    colour("bg", cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    return out;
+}
+
 std::string Screen::text() const
 {
     std::vector<std::string> lines;

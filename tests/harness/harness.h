@@ -69,6 +69,10 @@ public:
     // The characters of one cell as the row shows them: "" for a blank
     // cell and for the second column of a wide character.
     std::string cell(int r, int c) const;
+    // The attributes of one cell as words joined by commas, "" for plain:
+    // bold, underline, italic, reverse, fg=N and bg=N for indexed colours
+    // (fg=#rrggbb for others).
+    std::string attrs(int r, int c) const;
     // All rows joined by '\n', trailing empty rows removed.
     std::string text() const;
     int cursor_row() const;
