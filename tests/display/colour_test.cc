@@ -388,6 +388,42 @@ TEST(Suggestion, DrawnInItsStyleAndGoneWhenTheLineIsAccepted)
     for (int c = 0; c < 10; c++) EXPECT_EQ(s.screen().attrs(1, c), "") << "column " << c;
 }
 
+// M-f takes one word of the suggestion at a time, and what is left of it
+// stays dim after the cursor; a key that does not agree with it takes the
+// rest away, leaving nothing dim on the row.
+TEST(Suggestion, MetaFTakesAWordAndADisagreeingKeyTakesTheRestAway)
+{
+    Session s(suggestion_options(6, 40));
+    ASSERT_EQ(qr_set_style(255, "underline"), 0);
+    add_history("git commit --amend");
+    struct Seen {
+        std::string row;
+        int col;
+        std::vector<std::string> attrs;
+    };
+    std::vector<Seen> seen;
+    s.on_each_key([&](int) {
+        Seen v{s.row(0), s.cursor_col(), {}};
+        for (int c = 0; c < 24; c++) v.attrs.push_back(s.screen().attrs(0, c));
+        seen.push_back(v);
+    });
+    // g, i, M-f (ESC f), x, RET: what each key leaves is seen before the next.
+    LineResult r = s.read_line("$ ", "gi" + M("f") + "x" + RET);
+    ASSERT_GE(seen.size(), 5u);
+    const Seen &after_word = seen[seen.size() - 2];
+    const Seen &after_x = seen[seen.size() - 1];
+    // After M-f: "git" is the line's own and plain, " commit --amend" dim.
+    EXPECT_EQ(after_word.row, "$ git commit --amend");
+    EXPECT_EQ(after_word.col, 5);
+    for (int c = 2; c < 5; c++) EXPECT_EQ(after_word.attrs[static_cast<size_t>(c)], "") << "column " << c;
+    for (int c = 5; c < 20; c++) EXPECT_EQ(after_word.attrs[static_cast<size_t>(c)], "underline") << "column " << c;
+    // After x: no entry starts with "gitx", so nothing is suggested.
+    EXPECT_EQ(after_x.row, "$ gitx");
+    EXPECT_EQ(after_x.col, 6);
+    for (int c = 0; c < 24; c++) EXPECT_EQ(after_x.attrs[static_cast<size_t>(c)], "") << "column " << c;
+    EXPECT_EQ(r.line, "gitx");
+}
+
 // A suggestion longer than the row wraps like the line, and stops at the
 // screen's last row; a narrower one after it clears what the longer one
 // left.
