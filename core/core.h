@@ -57,8 +57,8 @@ int key_inserts_itself(int key);
 // insert themselves, as one insertion of at most TYPE_AHEAD_SIZE bytes; the
 // first waiting key that would not is kept as the next key.
 void insert_typed_ahead(int key);
-// Inserts text (n bytes, one character) count times, in pieces of at most
-// 1024 copies, each piece one insertion.
+// Inserts text (n bytes, one character) count times (nothing for a count
+// below 1), in pieces of at most 1024 copies, each piece one insertion.
 void insert_repeated(const char *text, int n, int count);
 
 // Puts back a key just read with qr_read_key (or its end of input, -1)

@@ -15,6 +15,14 @@ enum { INSERT_PIECE = 1024 };
 void insert_repeated(const char *text, int n, int count)
 {
     if (count <= 0) return;
+    // A key typed once: no block to build.
+    if (count == 1 && n < 16) {
+        char once[16];
+        memcpy(once, text, static_cast<size_t>(n));
+        once[n] = '\0';
+        qr_insert_text(once);
+        return;
+    }
     int copies = count < INSERT_PIECE ? count : INSERT_PIECE;
     char *block = static_cast<char *>(xmalloc(static_cast<size_t>(copies) * n + 1));
     for (int i = 0; i < copies; i++) memcpy(block + static_cast<size_t>(i) * n, text, n);
@@ -46,11 +54,7 @@ int cmd_self_insert(int count, int key)
     char character[8];
     character[0] = static_cast<char>(key);
     int n = complete_character_keys(character, 1, 1);
-    character[n] = '\0';
-    if (count == 1)
-        qr_insert_text(character);
-    else
-        insert_repeated(character, n, count);
+    insert_repeated(character, n, count);
     return 0;
 }
 

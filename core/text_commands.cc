@@ -50,12 +50,7 @@ int cmd_quoted_insert(int count, int key)
     // Keys a command reads for itself belong to a macro being defined.
     if (macro_recording)
         for (int i = 0; i < n; i++) macro_record_key(static_cast<unsigned char>(character[i]));
-    if (count <= 0) return 0;
-    character[n] = '\0';
-    if (count == 1)
-        qr_insert_text(character);
-    else
-        insert_repeated(character, n, count);
+    insert_repeated(character, n, count);
     return 0;
 }
 

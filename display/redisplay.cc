@@ -687,6 +687,18 @@ static int display_earlier_char(display_earlier *e, int i, int *columns)
     return i + (end - j);
 }
 
+// Ends the wanted image where the builder stands: the end cell, the last
+// row, and the start of the row after it.
+static void display_finish_image(const display_builder &b)
+{
+    if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
+    wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
+    wanted_end = b.out;
+    wanted_last_row = b.row;
+    display_grow_rows(b.row + 2);
+    wanted_row_starts[b.row + 1] = b.out;
+}
+
 // Lays out the line's characters from index from on, the builder standing
 // where the image of that character begins.  Only what the screen needs
 // is laid out: once the point is laid out, laying out stops as soon as the
@@ -810,12 +822,7 @@ static void display_lay_out(display_builder b, int from, int until_row, int row_
     laid_length = i;
     laid_line_end = qr_end;
     layout_partial = i < qr_end;
-    if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
-    wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
-    wanted_end = b.out;
-    wanted_last_row = b.row;
-    display_grow_rows(b.row + 2);
-    wanted_row_starts[b.row + 1] = b.out;
+    display_finish_image(b);
 }
 
 // ---- Colour and the text after the line -------------------------------------------
@@ -902,12 +909,7 @@ static void display_put_suggestion(int multi_row)
     }
     // A row begun after the last cell holds nothing: it is not the line's.
     if (b.row > end_row && b.col == 0 && wanted_row_starts[b.row] == b.out) b.row--;
-    if (b.out + 1 > image_capacity) display_grow_cells(&wanted_image, &image_capacity, b.out + 1LL);
-    wanted_image[b.out] = display_cell{0, 0, CELL_END, 0, 0};
-    wanted_end = b.out;
-    wanted_last_row = b.row;
-    display_grow_rows(b.row + 2);
-    wanted_row_starts[b.row + 1] = b.out;
+    display_finish_image(b);
 }
 
 // Lays the wanted image out: from the start when the prompt, the settings
