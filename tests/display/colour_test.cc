@@ -327,6 +327,28 @@ TEST(Colour, WideCharactersTakeTheirStyleWhole)
 
 // ---- The suggestion ---------------------------------------------------------------------
 
+// The first row as each key finds it (before the key is handled): its
+// text, the cursor's column and the attributes of its first columns.
+struct Seen {
+    std::string row;
+    int col;
+    std::vector<std::string> attrs;
+};
+
+// Records a Seen for every key the session reads from now on; the vector
+// lives as long as the session's callback may run.
+std::vector<Seen> &watch_first_row(Session &s, int columns)
+{
+    static std::vector<Seen> seen;
+    seen.clear();
+    s.on_each_key([&s, columns](int) {
+        Seen v{s.row(0), s.cursor_col(), {}};
+        for (int c = 0; c < columns; c++) v.attrs.push_back(s.screen().attrs(0, c));
+        seen.push_back(v);
+    });
+    return seen;
+}
+
 // Options for a session with suggestions on.
 SessionOptions suggestion_options(int rows, int cols)
 {
@@ -355,17 +377,7 @@ TEST(Suggestion, DrawnInItsStyleAndGoneWhenTheLineIsAccepted)
     ASSERT_EQ(qr_set_style(255, "underline"), 0);
     add_history("make install");
     add_history("ls -l");
-    struct Seen {
-        std::string row;
-        int col;
-        std::vector<std::string> attrs;
-    };
-    std::vector<Seen> seen;
-    s.on_each_key([&](int) {
-        Seen v{s.row(0), s.cursor_col(), {}};
-        for (int c = 0; c < 16; c++) v.attrs.push_back(s.screen().attrs(0, c));
-        seen.push_back(v);
-    });
+    const std::vector<Seen> &seen = watch_first_row(s, 16);
     LineResult r = s.read_line("$ ", "mak" + RET);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].row, "$ make install");
@@ -396,17 +408,7 @@ TEST(Suggestion, MetaFTakesAWordAndADisagreeingKeyTakesTheRestAway)
     Session s(suggestion_options(6, 40));
     ASSERT_EQ(qr_set_style(255, "underline"), 0);
     add_history("git commit --amend");
-    struct Seen {
-        std::string row;
-        int col;
-        std::vector<std::string> attrs;
-    };
-    std::vector<Seen> seen;
-    s.on_each_key([&](int) {
-        Seen v{s.row(0), s.cursor_col(), {}};
-        for (int c = 0; c < 24; c++) v.attrs.push_back(s.screen().attrs(0, c));
-        seen.push_back(v);
-    });
+    const std::vector<Seen> &seen = watch_first_row(s, 24);
     // g, i, M-f (ESC f), x, RET: what each key leaves is seen before the next.
     LineResult r = s.read_line("$ ", "gi" + M("f") + "x" + RET);
     ASSERT_GE(seen.size(), 5u);

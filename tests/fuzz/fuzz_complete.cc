@@ -30,14 +30,8 @@ static const char *const fuzz_words[] = {
 // Hands out every word that starts with the text.
 static char *fuzz_generator(const char *text, int state)
 {
-    static int index;
-    if (state == 0) index = 0;
-    size_t n = strlen(text);
-    while (fuzz_words[index] != nullptr) {
-        const char *w = fuzz_words[index++];
-        if (strncmp(w, text, n) == 0) return xstrdup(w);
-    }
-    return nullptr;
+    static int next;
+    return fuzz_next_word(fuzz_words, &next, text, state);
 }
 
 // A directory holding the same awkward names (and one directory), in which

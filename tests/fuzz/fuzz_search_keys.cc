@@ -65,13 +65,7 @@ char *word_generator(const char *text, int state)
 {
     static const char *const words[] = {"make", "all", "install", "ls", "-l", nullptr};
     static int next;
-    if (state == 0) next = 0;
-    size_t length = strlen(text);
-    while (words[next] != nullptr) {
-        const char *word = words[next++];
-        if (strncmp(word, text, length) == 0) return xstrdup(word);
-    }
-    return nullptr;
+    return fuzz_next_word(words, &next, text, state);
 }
 
 // The target's own bindings, made once after the library's set-up.

@@ -156,16 +156,21 @@ char *fixed_word_generator(const char *text, int state)
 {
     static const char *const words[] = {"alpha", "alphabet", "a b", "caf\xc3\xa9", "x\"y", nullptr};
     static int next;
-    if (state == 0) next = 0;
+    return fuzz_next_word(words, &next, text, state);
+}
+
+}  // namespace
+
+char *fuzz_next_word(const char *const *words, int *next, const char *text, int state)
+{
+    if (state == 0) *next = 0;
     size_t length = strlen(text);
-    while (words[next] != nullptr) {
-        const char *word = words[next++];
+    while (words[*next] != nullptr) {
+        const char *word = words[(*next)++];
         if (strncmp(word, text, length) == 0) return xstrdup(word);
     }
     return nullptr;
 }
-
-}  // namespace
 
 void fuzz_set_up(const char *terminal, int columns, int lines, void (*set_up)(void))
 {

@@ -31,4 +31,9 @@ void fuzz_reset_editor(void);
 // remembered by expansion or by the editor's searches.
 void fuzz_reset_history(void);
 
+// A completion generator's work over a fixed, null-ended list of words:
+// each call hands out the next word that starts with text, from the first
+// again when state is 0; *next keeps the place between calls.
+char *fuzz_next_word(const char *const *words, int *next, const char *text, int state);
+
 #endif
