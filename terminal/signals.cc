@@ -224,6 +224,12 @@ int qr_set_signals(void)
     // A second call must not save the library's own handler as the host's.
     if (signals_installed) return 0;
 
+    // The signals stay blocked until every handler is in place and the
+    // handlers know they are installed: one that arrived in between would
+    // meet a handler that drops what it does not know to be its own.
+    sigset_t all, before;
+    signals_fill_set(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (signal_record &r : signal_table) {
         // The previous disposition is looked at before anything is
         // installed, so an ignored signal that stays ignored is never
@@ -233,6 +239,7 @@ int qr_set_signals(void)
         if (r.caught) signals_install_catcher(r.sig);
     }
     signals_installed = 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -126,6 +127,45 @@ TEST_F(SignalTest, DispositionsWhileInstalledAndAfter)
         qr_clear_signals();
         EXPECT_EQ(disposition(c.sig), c.host);
     }
+}
+
+std::atomic<int> counted_signals{0};
+
+void counting_handler(int)
+{
+    counted_signals++;
+}
+
+// A signal that arrives while the handlers are being installed or removed
+// reaches the host all the same: another thread sends one at a time and
+// waits for the host's handler to count it, while this one installs and
+// removes the handlers over and over.
+TEST_F(SignalTest, NoSignalIsLostWhileTheHandlersAreInstalledOrRemoved)
+{
+    set_disposition(SIGTERM, counting_handler);
+    counted_signals = 0;
+    std::atomic<bool> done{false};
+    std::atomic<int> lost{0};
+    pthread_t self = pthread_self();
+    const int sends = 3000;
+    std::thread sender([&] {
+        for (int i = 0; i < sends && lost == 0; i++) {
+            int before = counted_signals;
+            pthread_kill(self, SIGTERM);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (counted_signals == before && std::chrono::steady_clock::now() < deadline) usleep(50);
+            if (counted_signals == before) lost++;
+        }
+        done = true;
+    });
+    // Every signal is sent to this thread, which does nothing else.
+    while (!done) {
+        qr_set_signals();
+        qr_clear_signals();
+    }
+    sender.join();
+    EXPECT_EQ(lost, 0) << "after " << counted_signals << " signals counted";
+    set_disposition(SIGTERM, SIG_DFL);
 }
 
 TEST_F(SignalTest, ClearWithoutInstallAndInstallTwiceKeepTheHostsHandlers)
