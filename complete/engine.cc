@@ -441,6 +441,10 @@ int qr_complete_internal(int what_to_do)
     completion_release_held();
     // Before the first line there is no line, so no word to complete.
     if (qr_line_buffer == nullptr) return 0;
+    // Until it is known to have changed the line, this press changed
+    // nothing: a press that finds no match must not leave what an earlier
+    // line's completion did to decide what the next press does.
+    last_completion_changed_line = 0;
     qr_filename_completion_desired = 0;
     qr_filename_quoting_desired = 1;
     qr_completion_type = what_to_do;

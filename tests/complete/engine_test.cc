@@ -135,6 +135,34 @@ TEST(CompleteCommand, SecondPressListsOnlyWhenTheFirstChangedNothing)
     EXPECT_EQ(t.row(1), "");
 }
 
+// Hands out the list generator's words, but those starting with x only
+// from the second search for them on: names that appeared meanwhile.
+int x_searches = 0;
+char *appearing_generator(const char *text, int state)
+{
+    if (text[0] == 'x') {
+        if (state == 0) x_searches++;
+        if (x_searches < 2) return nullptr;
+    }
+    return list_generator(text, state);
+}
+
+// A press that finds no match changes nothing, so the press after it lists,
+// whatever a completion on an earlier line did to its line.
+TEST(CompleteCommand, APressWithoutMatchesCountsAsChangingNothing)
+{
+    generator_words() = {"abc", "abd", "xa", "xb"};
+    qr_completion_entry_function = appearing_generator;
+    x_searches = 0;
+    Session s;
+    LineResult r = s.read_line("> ", "a" + TAB + RET);
+    EXPECT_EQ(r.line, "ab") << "the first line's completion changed its line";
+    r = s.read_line("> ", "x" + TAB + TAB + RET);
+    EXPECT_EQ(r.line, "x");
+    EXPECT_EQ(s.row(2), "xa  xb") << s.screen().text();
+    EXPECT_EQ(s.row(3), "> x");
+}
+
 // Counts the searches the list generator starts.
 int searches_started = 0;
 char *counting_generator(const char *text, int state)
