@@ -238,6 +238,13 @@ void fuzz_reset_editor(void)
     free(repeat_text);
     repeat_text = nullptr;
     repeat_text_size = 0;
+    // Whether an insertion kept its text outlives the line (so that "."
+    // repeats it on the next one); with the text gone, so goes the flag.
+    repeat_text_kept = 0;
+    insertion_entry_key = 0;
+    change_group_open = 0;
+    overstrike_count = 0;
+    repeating = 0;
     insertion_entry_key = 0;
     init_skipping = 0;
     conditional_depth = 0;
