@@ -27,8 +27,12 @@ coverage() {
     local log="$1"
     shift
     # Leaks are run.sh's business; artifacts go to the build directory.
+    # No per-input timeout: libFuzzer keeps one with an interval timer whose
+    # SIGALRM, once a long run reaches it, lands inside the editor and is
+    # handled there, covering the signal code in one run and not the other.
+    # A hang is stopped from outside instead.
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        "$@" -runs=0 -detect_leaks=0 -timeout=60 -rss_limit_mb=4096 -artifact_prefix="$build/" >"$log" 2>&1 || {
+        timeout 1800 "$@" -runs=0 -detect_leaks=0 -timeout=0 -rss_limit_mb=4096 -artifact_prefix="$build/" >"$log" 2>&1 || {
         echo "failed: $*" >&2
         tail -n 20 "$log" >&2
         return 1
