@@ -36,7 +36,7 @@ enum : unsigned {
 
 // One style's attributes.  Colours are kept plus one, so that a zeroed
 // record is plain text.
-struct style_spec {
+struct style_look {
     unsigned attributes;
     int foreground;  // colour + 1, 0 for the terminal's own
     int background;  // colour + 1, 0 for the terminal's own
@@ -45,18 +45,18 @@ struct style_spec {
 // Every style's record, constant-initialised: plain, except the
 // suggestion's style, which is dim until the host says otherwise.
 struct style_table {
-    style_spec specs[STYLE_COUNT];
-    constexpr style_table() : specs{} { specs[SUGGESTION_STYLE].attributes = STYLE_DIM; }
+    style_look looks[STYLE_COUNT];
+    constexpr style_table() : looks{} { looks[SUGGESTION_STYLE].attributes = STYLE_DIM; }
 };
 static style_table styles;
 
 // What a style goes back to with the word "default" (and holds before any
 // qr_set_style).
-static style_spec style_initial(int style)
+static style_look style_initial(int style)
 {
-    style_spec spec = {};
-    if (style == SUGGESTION_STYLE) spec.attributes = STYLE_DIM;
-    return spec;
+    style_look look = {};
+    if (style == SUGGESTION_STYLE) look.attributes = STYLE_DIM;
+    return look;
 }
 
 // ---- The bytes that show them --------------------------------------------------
@@ -131,19 +131,19 @@ static void style_build(int style)
     style_sequences[style] = nullptr;
     if (style <= 0 || style >= STYLE_COUNT || term_attributes_off == nullptr) return;
 
-    const style_spec &spec = styles.specs[style];
-    unsigned attributes = spec.attributes;
+    const style_look &look = styles.looks[style];
+    unsigned attributes = look.attributes;
     int foreground = -1;
     int background = -1;
     int bright = 0;
-    if (spec.foreground > 0 && term_set_foreground != nullptr) {
-        foreground = style_resolve_colour(spec.foreground - 1, &bright);
+    if (look.foreground > 0 && term_set_foreground != nullptr) {
+        foreground = style_resolve_colour(look.foreground - 1, &bright);
         // Eight-colour terminals have long shown their bright colours as
         // bold ones.
         if (foreground >= 0 && bright) attributes |= STYLE_BOLD;
     }
-    if (spec.background > 0 && term_set_background != nullptr)
-        background = style_resolve_colour(spec.background - 1, &bright);
+    if (look.background > 0 && term_set_background != nullptr)
+        background = style_resolve_colour(look.background - 1, &bright);
 
     capture_length = 0;
     if (attributes & STYLE_BOLD) style_capture(term_bold);
@@ -229,8 +229,8 @@ static int style_parse_colour(const char *word, size_t length, int numbers_allow
     return value < STYLE_COLOURS ? value : -1;
 }
 
-// Applies one word to spec; 0, or -1 for a word that means nothing.
-static int style_apply_word(int style, style_spec *spec, const char *word, size_t length)
+// Applies one word to look; 0, or -1 for a word that means nothing.
+static int style_apply_word(int style, style_look *look, const char *word, size_t length)
 {
     static const struct {
         const char *name;
@@ -241,26 +241,26 @@ static int style_apply_word(int style, style_spec *spec, const char *word, size_
     };
     for (const auto &a : attribute_words) {
         if (word_is(word, length, a.name)) {
-            spec->attributes |= a.attribute;
+            look->attributes |= a.attribute;
             return 0;
         }
     }
     if (word_is(word, length, "default")) {
-        *spec = style_initial(style);
+        *look = style_initial(style);
         return 0;
     }
     if (length > 3 && (word_is(word, 3, "fg=") || word_is(word, 3, "bg="))) {
         int colour = style_parse_colour(word + 3, length - 3, 1);
         if (colour < 0) return -1;
         if (word[0] == 'f' || word[0] == 'F')
-            spec->foreground = colour + 1;
+            look->foreground = colour + 1;
         else
-            spec->background = colour + 1;
+            look->background = colour + 1;
         return 0;
     }
     int colour = style_parse_colour(word, length, 0);
     if (colour < 0) return -1;
-    spec->foreground = colour + 1;
+    look->foreground = colour + 1;
     return 0;
 }
 
@@ -270,7 +270,7 @@ static int style_apply_word(int style, style_spec *spec, const char *word, size_
 int qr_set_style(int style, const char *attributes)
 {
     if (style <= 0 || style >= STYLE_COUNT) return -1;
-    style_spec spec = {};
+    style_look look = {};
     if (attributes != nullptr) {
         const char *p = attributes;
         for (;;) {
@@ -278,10 +278,10 @@ int qr_set_style(int style, const char *attributes)
             if (*p == '\0') break;
             const char *word = p;
             while (*p != '\0' && *p != ' ' && *p != '\t' && *p != ',') p++;
-            if (style_apply_word(style, &spec, word, static_cast<size_t>(p - word)) != 0) return -1;
+            if (style_apply_word(style, &look, word, static_cast<size_t>(p - word)) != 0) return -1;
         }
     }
-    styles.specs[style] = spec;
+    styles.looks[style] = look;
     style_build(style);
     return 0;
 }
