@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/core.h"
 #include "harness/fixtures.h"
 #include "harness/harness.h"
+#include "quorel/quorel.h"
 
 namespace disptest {
 
@@ -550,6 +552,26 @@ inline std::string visible(const std::string &s)
         }
     }
     return out;
+}
+
+// Edits a test runs one per press of the key 0x1d (EDIT), in order, each
+// changing the line as a host's command would.
+inline std::vector<std::function<void()>> edits;
+inline size_t next_edit = 0;
+inline const std::string EDIT = "\035";
+
+inline int run_next_edit(int, int)
+{
+    if (next_edit < edits.size()) edits[next_edit++]();
+    return 0;
+}
+
+// Binds EDIT to the next edit and starts again from the first.
+inline void bind_edit_key(void)
+{
+    emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
+    emacs_standard_keymap[0x1d].target.function = run_next_edit;
+    next_edit = 0;
 }
 
 }  // namespace disptest

@@ -23,23 +23,6 @@ using namespace qrtest;
 
 namespace {
 
-// Edits run one per press of the bound key 0x1d, in order.
-std::vector<std::function<void()>> edits;
-size_t next_edit = 0;
-
-int run_next_edit(int, int)
-{
-    if (next_edit < edits.size()) edits[next_edit++]();
-    return 0;
-}
-
-void bind_edit_key(void)
-{
-    emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
-    emacs_standard_keymap[0x1d].target.function = run_next_edit;
-    next_edit = 0;
-}
-
 // The screen's rows and cursor after each key.
 struct Picture {
     std::vector<std::string> rows;

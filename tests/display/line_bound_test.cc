@@ -25,24 +25,6 @@ using namespace qrtest;
 
 namespace {
 
-std::vector<std::function<void()>> edits;
-size_t next_edit = 0;
-
-int run_next_edit(int, int)
-{
-    if (next_edit < edits.size()) edits[next_edit++]();
-    return 0;
-}
-
-void bind_edit_key(void)
-{
-    emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
-    emacs_standard_keymap[0x1d].target.function = run_next_edit;
-    next_edit = 0;
-}
-
-const std::string EDIT = "\035";
-
 // Up to the bound text goes in; one byte more is refused whole, with the
 // bell, leaving the line, the point and the undo list as they were.
 TEST(LineBound, InsertionPastTheBoundIsRefused)

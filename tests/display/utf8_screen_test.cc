@@ -37,25 +37,6 @@ const std::string kSMILE = "\xf0\x9f\x98\x80";       // 😀, wide, four bytes
 const std::string kZWSP = "\xe2\x80\x8b";            // zero-width space
 const std::string kLAMBDA = "\xce\xbb";              // λ
 
-// Edits run one per press of the bound key 0x1d, in order.
-std::vector<std::function<void()>> edits;
-size_t next_edit = 0;
-
-int run_next_edit(int, int)
-{
-    if (next_edit < edits.size()) edits[next_edit++]();
-    return 0;
-}
-
-void bind_edit_key(void)
-{
-    emacs_standard_keymap[0x1d].kind = BIND_FUNCTION;
-    emacs_standard_keymap[0x1d].target.function = run_next_edit;
-    next_edit = 0;
-}
-
-const std::string EDIT = "\035";
-
 // The screen as seen: rows and cursor.
 struct Seen {
     std::vector<std::string> rows;

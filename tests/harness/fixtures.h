@@ -142,6 +142,26 @@ private:
     FILE *stream_ = nullptr;
 };
 
+// An init file for one test, with the given content, removed at the end.
+class InitFile {
+public:
+    explicit InitFile(const std::string &content)
+    {
+        char pattern[] = "/tmp/quorel-inputrc-XXXXXX";
+        int fd = mkstemp(pattern);
+        path_ = pattern;
+        if (fd >= 0) close(fd);
+        std::ofstream(path_, std::ios::binary) << content;
+    }
+    ~InitFile() { unlink(path_.c_str()); }
+    InitFile(const InitFile &) = delete;
+    InitFile &operator=(const InitFile &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A temporary terminfo database.  Entries are compiled by tic as they are
 // added; the directory is removed when the object goes.
 class TempTerminfo {

@@ -729,6 +729,18 @@ bool in_editing_mode(const struct termios &t)
     return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG);
 }
 
+bool wait_next_line(PtyHost &host)
+{
+    return host.wait_for([&](const Screen &) { return in_editing_mode(host.modes()); });
+}
+
+pid_t printed_pid(PtyHost &host)
+{
+    if (!host.wait_for([](const Screen &s) { return s.row(0).rfind("pid=", 0) == 0 && s.row(1) == ">"; }))
+        return -1;
+    return static_cast<pid_t>(atol(host.screen().row(0).c_str() + 4));
+}
+
 std::string new_mark_file()
 {
     char path[] = "/tmp/quorel-mark-XXXXXX";

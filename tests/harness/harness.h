@@ -222,6 +222,14 @@ bool same_modes(const struct termios &a, const struct termios &b);
 // True while the terminal is in the character-at-a-time editing mode.
 bool in_editing_mode(const struct termios &t);
 
+// Waits until the host is back in the library for its next line: keys typed
+// before then meet the terminal in the host's own mode, where Control-D is
+// the driver's end of file.
+bool wait_next_line(PtyHost &host);
+// The process id a host printed as "pid=N" on its first row (with the
+// prompt ">" below it), or -1 when it did not in time.
+pid_t printed_pid(PtyHost &host);
+
 // A new empty file for a host's signal handlers to mark, one byte per
 // handled signal (the hosts take its name from QUOREL_SIGNAL_MARK).
 std::string new_mark_file();

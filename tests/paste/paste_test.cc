@@ -16,6 +16,7 @@
 
 #include "core/chars.h"
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "harness/harness.h"
 #include "quorel/history.h"
 #include "quorel/quorel.h"
@@ -41,24 +42,6 @@ const char *feed_name(Feed feed)
 {
     return feed == Feed::Typed ? "typed" : "pasted";
 }
-
-// An init file for one test, removed at the end.
-class InitFile {
-public:
-    explicit InitFile(const std::string &content)
-    {
-        char pattern[] = "/tmp/quorel-paste-XXXXXX";
-        int fd = mkstemp(pattern);
-        path_ = pattern;
-        if (fd >= 0) close(fd);
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~InitFile() { unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 SessionOptions vi_options(const InitFile &init)
 {

@@ -28,21 +28,6 @@ std::string host_path(const char *name)
     return build_dir() + "/tests/hosts/" + name;
 }
 
-// Waits until the host is back in the library for its next line: keys typed
-// before then meet the terminal in the host's own mode, where Control-D is
-// the driver's end of file.
-bool wait_next_line(PtyHost &host)
-{
-    return host.wait_for([&](const Screen &) { return in_editing_mode(host.modes()); });
-}
-
-// The process id the host printed as "pid=N" on its first row.
-pid_t printed_pid(PtyHost &host)
-{
-    if (!host.wait_for([](const Screen &s) { return s.row(0).rfind("pid=", 0) == 0 && s.row(1) == ">"; }))
-        return -1;
-    return static_cast<pid_t>(atol(host.screen().row(0).c_str() + 4));
-}
 
 // ---- Input past the line belongs to the host -------------------------------------
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "harness/fixtures.h"
 #include "harness/harness.h"
 #include "keymaps/keymaps.h"
 #include "vi/vi_state.h"
@@ -23,24 +24,6 @@
 namespace vitest {
 
 using namespace qrtest;
-
-// An init file of its own for one test, removed at the end.
-class InitFile {
-public:
-    explicit InitFile(const std::string &content)
-    {
-        char pattern[] = "/tmp/quorel-vi-XXXXXX";
-        int fd = mkstemp(pattern);
-        path_ = pattern;
-        if (fd >= 0) close(fd);
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~InitFile() { unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The line, point and mark the startup hook loads before the first key.
 inline std::string start_line;
